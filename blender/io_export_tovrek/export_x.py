@@ -150,8 +150,8 @@ def x_text(mesh, use_shared_vertices=True, use_flip_z=True):
     root = ((1.0, 0.0, 0.0, 0.0), (0.0, 1.0, 0.0, 0.0), (0.0, 0.0, flip, 0.0), (0.0, 0.0, 0.0, 1.0))
     out = [HEADER, "Frame RootFrame {\n\n", frame_matrix(root),
            "Frame %s {\n\n" % x_name(mesh.name), frame_matrix(mesh.matrix),
-           "Mesh {\n", "%d;\n" % len(verts), vector_lines(verts), "\n",
-           "%d;\n" % len(faces), face_lines(faces), "\n"]
+           "Mesh {\n", "%d;\n" % len(verts), vector_lines(verts),
+           "%d;\n" % len(faces), face_lines(faces)]
 
     materials = mesh.materials or [DEFAULT_MATERIAL]
     out.append("  MeshMaterialList {\n    %d;\n    %d;\n" % (len(materials), len(faces)))

@@ -1,5 +1,6 @@
 # The .x text the add-on writes, line by line, against the layout that
 # Blender 2.4x's DirectX exporter wrote and tovrek reads.
+import importlib
 import math
 import os
 import sys
@@ -11,8 +12,8 @@ import unittest  # noqa: E402
 import bpy  # noqa: E402
 from common import cube_object, empty_scene, install_addon, mesh_object, run_tests  # noqa: E402
 
-install_addon()
-from io_export_tovrek import export_x  # noqa: E402
+ADDON = install_addon()
+export_x = importlib.import_module(ADDON.__name__ + ".export_x")
 
 HEADER = """xof 0303txt 0032
 
@@ -95,7 +96,6 @@ CUBE = HEADER + ROOT_FLIPPED + "Frame Cube {\n\n" + IDENTITY + """Mesh {
 1.000000; 1.000000; -1.000000;,
 -1.000000; 1.000000; -1.000000;,
 -1.000000; 1.000000; 1.000000;;
-
 6;
 4; 0, 3, 2, 1;,
 4; 4, 7, 6, 5;,
@@ -103,7 +103,6 @@ CUBE = HEADER + ROOT_FLIPPED + "Frame Cube {\n\n" + IDENTITY + """Mesh {
 4; 12, 15, 14, 13;,
 4; 16, 19, 18, 17;,
 4; 20, 23, 22, 21;;
-
   MeshMaterialList {
     1;
     6;
@@ -168,12 +167,10 @@ MIXED = HEADER + ROOT_FLIPPED + "Frame _3_mixed_faces {\n\n" + IDENTITY + """Mes
 2.292900; -0.207100; 0.000000;,
 3.000000; -0.500000; 0.000000;,
 3.707100; -0.207100; 0.000000;;
-
 3;
 3; 0, 2, 1;,
 4; 1, 3, 5, 4;,
 8; 6, 13, 12, 11, 10, 9, 8, 7;;
-
   MeshMaterialList {
     2;
     3;
@@ -222,10 +219,8 @@ MeshTextureCoords {
 
 
 def triangle_text(frame, vertex_lines, root):
-    return HEADER + root + "Frame Tri {\n\n" + frame + "Mesh {\n3;\n" + vertex_lines + """
-1;
+    return HEADER + root + "Frame Tri {\n\n" + frame + "Mesh {\n3;\n" + vertex_lines + """1;
 3; 0, 2, 1;;
-
   MeshMaterialList {
     1;
     1;
