@@ -1,5 +1,6 @@
 # Shared by the Blender tests: the add-on installed from its zip, scenes built
 # in a fixed order, and room files read back the way the level editor reads them.
+import importlib
 import os
 import struct
 import sys
@@ -11,9 +12,22 @@ ZIP, TOVREK, WORK = sys.argv[sys.argv.index("--") + 1:][:3]
 
 
 def install_addon():
-    bpy.ops.preferences.addon_install(filepath=ZIP)
-    bpy.ops.preferences.addon_enable(module="io_export_tovrek")
-    bpy.context.preferences.addons["io_export_tovrek"].preferences.tovrek_path = TOVREK
+    """Installs the zip as the README tells users to; returns the add-on's module.
+
+    Blender 4.2 and later take it as an extension, whose module lives under
+    bl_ext; older releases as a legacy add-on of its own name.
+    """
+    if bpy.app.version >= (4, 2, 0):
+        result = bpy.ops.extensions.package_install_files(filepath=ZIP, repo="user_default",
+                                                          enable_on_install=True)
+        assert result == {'FINISHED'}, result
+        name = "bl_ext.user_default.io_export_tovrek"
+    else:
+        bpy.ops.preferences.addon_install(filepath=ZIP)
+        bpy.ops.preferences.addon_enable(module="io_export_tovrek")
+        name = "io_export_tovrek"
+    bpy.context.preferences.addons[name].preferences.tovrek_path = TOVREK
+    return importlib.import_module(name)
 
 
 def empty_scene():

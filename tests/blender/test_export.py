@@ -1,5 +1,6 @@
 # The add-on as a level designer uses it: installed from its zip, File > Export,
 # and one export that gives the room file, read back as the level editor reads it.
+import importlib
 import os
 import sys
 
@@ -11,8 +12,8 @@ import bpy  # noqa: E402
 from common import (TOVREK, cube_object, empty_scene, install_addon, mesh_object, read_room,  # noqa: E402
                     run_tests, select_only, work_path)
 
-install_addon()
-from io_export_tovrek import export_x  # noqa: E402
+ADDON = install_addon()
+export_x = importlib.import_module(ADDON.__name__ + ".export_x")
 
 
 def grid(name, nx, ny):
@@ -67,8 +68,8 @@ class Export(unittest.TestCase):
         return verts, faces
 
     def test_installed_from_the_zip_with_its_menu_entry_and_options(self):
-        self.assertIn("io_export_tovrek", bpy.context.preferences.addons)
-        self.assertTrue(any(getattr(f, "__module__", "").startswith("io_export_tovrek")
+        self.assertIn(ADDON.__name__, bpy.context.preferences.addons)
+        self.assertTrue(any(getattr(f, "__module__", "").startswith(ADDON.__name__)
                             for f in bpy.types.TOPBAR_MT_file_export._dyn_ui_initialize()))
         props = bpy.ops.export_scene.tovrek_x.get_rna_type().properties
         defaults = {name: props[name].default for name in ("use_selection", "use_shared_vertices", "use_flip_z",
