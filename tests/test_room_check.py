@@ -1,0 +1,168 @@
+"""The add-on's room check, against the level editor's Verify Room rules.
+
+Plain Python: runs with python3 alone, no Blender.
+"""
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "blender", "io_export_tovrek"))
+
+import room_check  # noqa: E402
+
+KEYS = {"bad_normals", "concave_faces", "degenerate_faces", "duplicate_faces", "non_planar_faces",
+        "duplicate_face_points", "t_joints", "duplicate_points", "unused_points"}
+
+# A box 20 across and 10 high, every face pointing into it by the editor's
+# rule (cross(v1 - v0, v2 - v1)): the floor's normal is +z, the ceiling's -z.
+BOX_VERTS = [(0, 0, 0), (20, 0, 0), (20, 20, 0), (0, 20, 0), (0, 0, 10), (20, 0, 10), (20, 20, 10), (0, 20, 10)]
+BOX_FACES = [[0, 1, 2, 3], [4, 7, 6, 5], [0, 4, 5, 1], [1, 5, 6, 2], [2, 6, 7, 3], [3, 7, 4, 0]]
+
+
+def pentagon(lift):
+    """A flat pentagon whose normal is exactly +z, with one corner lifted:
+    that corner is 4/5 of the lift away from the corners' average height."""
+    return [(0, 0, 0), (100, 0, 0), (100, 100, 0), (50, 101, lift), (0, 100, 0)], [[0, 1, 2, 3, 4]]
+
+
+def notch(depth):
+    """A square with one side pushed in by `depth`, which makes that corner
+    turn the wrong way by 10 depth / (25 + depth^2)."""
+    return [(0, 0, 0), (10, 0, 0), (10, 10, 0), (5, 10 - depth, 0), (0, 10, 0)], [[0, 1, 2, 3, 4]]
+
+
+def sliver(height):
+    """A triangle 10 long whose cross products are all 10 * height long."""
+    return [(0, 0, 0), (10, 0, 0), (5, height, 0)], [[0, 1, 2]]
+
+
+def near_points(gap):
+    """Two triangles that share no vertex; the second's first point is `gap` above the first's."""
+    return ([(0, 0, 0), (10, 0, 0), (0, 10, 0), (0, 0, gap), (-10, 0, 0), (0, -10, 0)],
+            [[0, 1, 2], [3, 4, 5]])
+
+
+def split_edge(offset):
+    """A square whose lower edge is met by two squares split at M, with M moved by `offset`.
+
+    The square's edge A -> B has no B -> A: the other side runs B -> M -> A.
+    """
+    a, b, c, d = (0, 0, 0), (10, 0, 0), (10, 10, 0), (0, 10, 0)
+    p, q, r = (0, -10, 0), (5, -10, 0), (10, -10, 0)
+    m = tuple(5 + o if k == 0 else o for k, o in enumerate(offset))
+    verts = [a, b, c, d, m, p, q, r]
+    return verts, [[0, 1, 2, 3], [0, 5, 6, 4], [4, 6, 7, 1]]
+
+
+def findings(result):
+    return {key: value for key, value in result.items() if value}
+
+
+class VerifyRoom(unittest.TestCase):
+    def test_a_clean_box_has_no_findings(self):
+        result = room_check.verify_room(BOX_VERTS, BOX_FACES)
+        self.assertEqual(set(result), KEYS)
+        self.assertEqual(findings(result), {})
+        # The box's faces turned around are as clean.
+        self.assertEqual(findings(room_check.verify_room(BOX_VERTS, [f[::-1] for f in BOX_FACES])), {})
+
+    def test_each_check_alone(self):
+        cases = [
+            ("a sliver triangle", *sliver(0.003), {"bad_normals": [0]}),
+            ("an L-shaped hexagon", [(0, 0, 0), (2, 0, 0), (2, 1, 0), (1, 1, 0), (1, 2, 0), (0, 2, 0)],
+             [[0, 1, 2, 3, 4, 5]], {"concave_faces": [0]}),
+            ("a quad that runs back over a corner", [(0, 0, 0), (10, 0, 0), (20, 0.2, 0)], [[0, 1, 2, 1]],
+             {"degenerate_faces": [0]}),
+            ("a triangle twice, the second begun at another corner", [(0, 0, 0), (10, 0, 0), (0, 10, 0)],
+             [[0, 1, 2], [1, 2, 0]], {"duplicate_faces": [1]}),
+            ("a pentagon with a corner lifted", *pentagon(0.5), {"non_planar_faces": [0]}),
+            ("a quad with a point twice in a row", [(0, 0, 0), (10, 0, 0), (10, 10, 0)], [[0, 1, 2, 2]],
+             {"duplicate_face_points": [0]}),
+            ("an edge split on one side only", *split_edge((0, 0, 0)), {"t_joints": [0]}),
+            ("two points 0.05 apart", *near_points(0.05), {"duplicate_points": [3]}),
+            ("a box and a point no face uses", BOX_VERTS + [(50, 50, 50)], BOX_FACES, {"unused_points": [8]}),
+        ]
+        for what, verts, faces, expected in cases:
+            with self.subTest(what):
+                self.assertEqual(findings(room_check.verify_room(verts, faces)), expected)
+
+    def test_each_tolerance_from_both_sides(self):
+        cases = [
+            # The longest cross product against 0.035.
+            ("cross product 0.0349", sliver(0.00349), {"bad_normals": [0]}),
+            ("cross product 0.0351", sliver(0.00351), {}),
+            # A corner's wrong turn against 0.05: depth 0.1225 turns 0.0490, 0.1275 turns 0.0510.
+            ("wrong turn 0.0490", notch(0.1225), {}),
+            ("wrong turn 0.0510", notch(0.1275), {"concave_faces": [0]}),
+            # A corner off the plane against 0.1: lifts of 0.12375 and 0.12625 put it 0.099 and 0.101 away.
+            ("0.099 off the plane", pentagon(0.12375), {}),
+            ("0.101 off the plane", pentagon(0.12625), {"non_planar_faces": [0]}),
+            # Points against 0.1 apart.
+            ("points 0.099 apart", near_points(0.099), {"duplicate_points": [3]}),
+            ("points 0.101 apart", near_points(0.101), {}),
+            # A T-joint's point against 0.1 from the edge's line, and 0.1 from the face's plane.
+            ("0.099 from the edge", split_edge((0, -0.099, 0)), {"t_joints": [0]}),
+            ("0.101 from the edge", split_edge((0, -0.101, 0)), {}),
+            ("0.099 off the plane", split_edge((0, 0, 0.099)), {"t_joints": [0]}),
+            ("0.101 off the plane", split_edge((0, 0, 0.101)), {}),
+            # Strictly between a and b: at b it is only b's twin.
+            ("at the edge's end", split_edge((5, 0, 0)), {"duplicate_points": [4]}),
+        ]
+        for what, (verts, faces), expected in cases:
+            with self.subTest(what):
+                self.assertEqual(findings(room_check.verify_room(verts, faces)), expected)
+
+    def test_faces_of_fewer_than_three_corners_and_edges_seen_end_on(self):
+        # A vertical edge projects to a point: no answer is wrong there, but none may raise.
+        verts = [(0, 0, 0), (0, 0, 10), (10, 0, 0)]
+        result = room_check.verify_room(verts, [[0, 1], [0], [0, 1, 0, 1], [0, 0, 1, 2]])
+        self.assertEqual(result["bad_normals"], [0, 1, 2])
+        self.assertEqual(result["degenerate_faces"], [0, 1, 2])
+        self.assertEqual(result["duplicate_face_points"], [1, 3])
+
+    def test_duplicates_need_the_same_cyclic_order(self):
+        verts = [(0, 0, 0), (10, 0, 0), (10, 10, 0), (0, 10, 0)]
+        faces = [[0, 1, 2, 3], [2, 3, 0, 1], [3, 2, 1, 0], [0, 1, 3, 2], [0, 1, 2]]
+        self.assertEqual(room_check.verify_room(verts, faces)["duplicate_faces"], [1])
+
+    def test_a_point_close_to_several_earlier_ones_is_reported_once(self):
+        verts = [(0, 0, 0), (0.06, 0, 0), (0.03, 0, 0), (5, 5, 5)]
+        self.assertEqual(room_check.duplicate_points(verts), [1, 2])
+
+    def test_close_points_on_either_side_of_a_multiple_of_the_distance(self):
+        # 0.06 apart across 0 along each axis, either way round.
+        for axis in range(3):
+            for sign in (1, -1):
+                with self.subTest(axis=axis, sign=sign):
+                    earlier = tuple(sign * 0.01 if k == axis else 0.5 for k in range(3))
+                    later = tuple(-sign * 0.05 if k == axis else 0.5 for k in range(3))
+                    self.assertEqual(room_check.duplicate_points([earlier, later]), [1])
+
+
+class FacesPointOut(unittest.TestCase):
+    def test_the_inward_box_does_not_and_the_outward_box_does(self):
+        self.assertFalse(room_check.faces_point_out(BOX_VERTS, BOX_FACES))
+        self.assertTrue(room_check.faces_point_out(BOX_VERTS, [f[::-1] for f in BOX_FACES]))
+
+    def test_an_open_mesh_is_not_judged(self):
+        outward = [f[::-1] for f in BOX_FACES]
+        self.assertFalse(room_check.faces_point_out(BOX_VERTS, outward[1:]))
+
+    def test_corner_vertices_are_judged_by_the_shared_topology(self):
+        # One vertex per corner, as with Shared Vertices off: closed only by the mesh's own vertices.
+        outward = [f[::-1] for f in BOX_FACES]
+        verts = [BOX_VERTS[v] for f in outward for v in f]
+        faces = [list(range(4 * k, 4 * k + 4)) for k in range(6)]
+        self.assertFalse(room_check.faces_point_out(verts, faces))
+        self.assertTrue(room_check.faces_point_out(verts, faces, topology=outward))
+
+
+class Describe(unittest.TestCase):
+    def test_count_and_the_first_numbers(self):
+        self.assertEqual(room_check.describe("non_planar_faces", [3]), "1 non-planar face (face 3)")
+        self.assertEqual(room_check.describe("duplicate_points", [1, 2, 3, 4, 5, 6]),
+                         "6 duplicate points (vertices 1, 2, 3, 4, 5, ...)")
+
+
+if __name__ == "__main__":
+    unittest.main()
