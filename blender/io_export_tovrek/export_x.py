@@ -8,6 +8,8 @@ import subprocess
 
 import bpy
 
+from . import room_check
+
 # What the room file and the level editor can take.
 MAX_VERTICES = 32768  # indices are 16-bit fields the editor reads as signed
 MAX_CORNERS = 255     # the editor keeps a face's corner count in one byte
@@ -114,16 +116,63 @@ def face_lines(faces):
                    for k, f in enumerate(faces))
 
 
-def x_text(mesh, use_shared_vertices=True, use_flip_z=True):
-    """The whole .x text for `mesh`, an XMesh."""
+# The level editor's axes: y up, and left-handed like DirectX. Its own
+# importer for a z-up format takes (x, y, z) to (-x, z, -y), a mirror, and
+# turns every face around so that each keeps its side.
+DESCENT3_AXES = ((-1.0, 0.0, 0.0), (0.0, 0.0, 1.0), (0.0, -1.0, 0.0))
+BLENDER_AXES = ((1.0, 0.0, 0.0), (0.0, 1.0, 0.0), (0.0, 0.0, 1.0))
+IDENTITY = ((1.0, 0.0, 0.0, 0.0), (0.0, 1.0, 0.0, 0.0), (0.0, 0.0, 1.0, 0.0), (0.0, 0.0, 0.0, 1.0))
+
+
+def apply(axes, v, scale=1.0):
+    return tuple(scale * (row[0] * v[0] + row[1] * v[1] + row[2] * v[2]) for row in axes)
+
+
+def turned(face):
+    """The face seen from its other side: the first corner kept, the rest reversed."""
+    return face[:1] + face[:0:-1]
+
+
+class XRoom:
+    """The mesh as the .x text states it: after vertex sharing, axes and scale.
+
+    verts, normals and uvs hold one entry per written vertex, faces the written
+    corner order, source the mesh vertex each written vertex comes from; root
+    and frame are the two frames' matrices as rows.
+    """
+
+    def __init__(self, verts, normals, faces, uvs, source, root, frame):
+        self.verts = verts
+        self.normals = normals
+        self.faces = faces
+        self.uvs = uvs
+        self.source = source
+        self.root = root
+        self.frame = frame
+
+
+def frame_in(axes, rows, scale):
+    """An object's transform, given as .x rows, in other axes and scale.
+
+    The conjugate G W G^-1 with G = scale * axes: what the frame does to the
+    converted coordinates is what the transform did to the mesh's own.
+    """
+    m = axes
+    linear = tuple(tuple(sum(m[i][k] * rows[k][l] * m[j][l] for k in range(3) for l in range(3))
+                         for j in range(3)) + (0.0,) for i in range(3))
+    return linear + (apply(m, rows[3], scale) + (1.0,),)
+
+
+def prepare(mesh, use_shared_vertices=True, axes='DESCENT3', use_flip_z=True, global_scale=1.0):
+    """The XRoom that the export writes for `mesh`, an XMesh."""
     if use_shared_vertices:
-        verts = mesh.verts
+        source = list(range(len(mesh.verts)))
         normals = mesh.normals
         faces = [list(f) for f in mesh.faces]
         uvs = None
         if mesh.uvs is not None:
             # A vertex keeps the UV of the first corner that uses it.
-            uvs = [None] * len(verts)
+            uvs = [None] * len(source)
             corner = 0
             for f in mesh.faces:
                 for v in f:
@@ -133,7 +182,7 @@ def x_text(mesh, use_shared_vertices=True, use_flip_z=True):
             uvs = [uv or (0.0, 0.0) for uv in uvs]
     else:
         # One vertex per face corner, in face order, as the old exporter wrote them.
-        verts = [mesh.verts[v] for f in mesh.faces for v in f]
+        source = [v for f in mesh.faces for v in f]
         normals = mesh.corner_normals
         faces = []
         first = 0
@@ -141,15 +190,29 @@ def x_text(mesh, use_shared_vertices=True, use_flip_z=True):
             faces.append(list(range(first, first + len(f))))
             first += len(f)
         uvs = mesh.uvs
-    if use_flip_z:
-        # The root frame mirrors z, so each face keeps its first corner and
-        # turns the rest around to face the same way.
-        faces = [f[:1] + f[:0:-1] for f in faces]
 
-    flip = -1.0 if use_flip_z else 1.0
-    root = ((1.0, 0.0, 0.0, 0.0), (0.0, 1.0, 0.0, 0.0), (0.0, 0.0, flip, 0.0), (0.0, 0.0, 0.0, 1.0))
-    out = [HEADER, "Frame RootFrame {\n\n", frame_matrix(root),
-           "Frame %s {\n\n" % x_name(mesh.name), frame_matrix(mesh.matrix),
+    if axes == 'DESCENT3':
+        matrix = DESCENT3_AXES
+        root = IDENTITY
+    else:
+        matrix = BLENDER_AXES
+        flip = -1.0 if use_flip_z else 1.0
+        root = ((1.0, 0.0, 0.0, 0.0), (0.0, 1.0, 0.0, 0.0), (0.0, 0.0, flip, 0.0), (0.0, 0.0, 0.0, 1.0))
+    # Both the editor's axes and the root frame's mirror turn space inside
+    # out, so each face turns around to keep its side.
+    if axes == 'DESCENT3' or use_flip_z:
+        faces = [turned(f) for f in faces]
+    frame = frame_in(matrix, mesh.matrix, global_scale)
+    verts = [apply(matrix, mesh.verts[v], global_scale) for v in source]
+    normals = [apply(matrix, n) for n in normals]
+    return XRoom(verts, normals, faces, uvs, source, root, frame)
+
+
+def x_text(mesh, room):
+    """The whole .x text for `mesh`, an XMesh, written as `room`, its XRoom."""
+    verts, normals, faces, uvs = room.verts, room.normals, room.faces, room.uvs
+    out = [HEADER, "Frame RootFrame {\n\n", frame_matrix(room.root),
+           "Frame %s {\n\n" % x_name(mesh.name), frame_matrix(room.frame),
            "Mesh {\n", "%d;\n" % len(verts), vector_lines(verts),
            "%d;\n" % len(faces), face_lines(faces)]
 
@@ -208,15 +271,34 @@ def check(mesh, use_shared_vertices=True):
     return (None, warnings)
 
 
+OUTWARD = ("the room's faces point out of the space they enclose, and the level editor shows a room's faces "
+           "from inside: flip them in Blender (Edit Mode, Mesh, Normals, Flip)")
+
+
+def room_warnings(room, use_shared_vertices=True):
+    """What the level editor will show wrongly or report in `room`, an XRoom."""
+    warnings = []
+    # Closed or not is a matter of the mesh's own vertices, also when each
+    # corner is written as a vertex of its own.
+    topology = [[room.source[v] for v in f] for f in room.faces]
+    if room_check.faces_point_out(room.verts, room.faces, topology):
+        warnings.append(OUTWARD)
+    found = room_check.verify_room(room.verts, room.faces)
+    for key in room_check.FACE_CHECKS + room_check.VERTEX_CHECKS:
+        if found[key]:
+            text = "the level editor's Verify Room will report " + room_check.describe(key, found[key])
+            if key == "duplicate_points" and not use_shared_vertices:
+                text += "; turn on Shared Vertices"
+            warnings.append(text)
+    return warnings
+
+
 def matrix_rows(matrix):
     # .x frames take row vectors, with the translation in the last row.
     return tuple(tuple(matrix[c][r] for c in range(4)) for r in range(4))
 
 
-IDENTITY = ((1.0, 0.0, 0.0, 0.0), (0.0, 1.0, 0.0, 0.0), (0.0, 0.0, 1.0, 0.0), (0.0, 0.0, 0.0, 1.0))
-
-
-def gather(obj, depsgraph, use_modifiers=True, use_transform=False):
+def gather(obj, depsgraph, use_modifiers=True, use_transform=True):
     """The XMesh of a mesh object, with its modifiers applied or not."""
     if obj.type != 'MESH':
         raise ExportError("'%s' is not a mesh object; a room is made from one mesh" % obj.name)
@@ -301,8 +383,8 @@ def run_tovrek(tovrek, x_path):
     return room_path, done.returncode, [line for line in lines if line.strip()]
 
 
-def save(context, filepath, use_selection=True, use_shared_vertices=True, use_flip_z=True,
-         use_transform=False, use_modifiers=True, convert_to_room=False, tovrek_path=""):
+def save(context, filepath, use_selection=True, use_shared_vertices=True, axes='DESCENT3', use_flip_z=True,
+         use_transform=True, global_scale=1.0, use_modifiers=True, convert_to_room=False, tovrek_path=""):
     """Writes `filepath` and, with `convert_to_room`, the room beside it.
 
     Returns a list of (level, message) reports; raises ExportError on a refusal.
@@ -315,7 +397,11 @@ def save(context, filepath, use_selection=True, use_shared_vertices=True, use_fl
     refusal, warnings = check(mesh, use_shared_vertices)
     if refusal:
         raise ExportError(refusal)
-    reports.extend(('WARNING', "Warning: " + w) for w in warnings)
+    # tovrek warns about the editor's limits itself; its words then stand alone.
+    if not convert_to_room:
+        reports.extend(('WARNING', "Warning: " + w) for w in warnings)
+    room = prepare(mesh, use_shared_vertices, axes, use_flip_z, global_scale)
+    reports.extend(('WARNING', "Warning: " + w) for w in room_warnings(room, use_shared_vertices))
 
     tovrek = None
     if convert_to_room:
@@ -323,7 +409,7 @@ def save(context, filepath, use_selection=True, use_shared_vertices=True, use_fl
         if not tovrek:
             raise ExportError("tovrek was not found: set its path in the add-on's preferences")
 
-    text = x_text(mesh, use_shared_vertices, use_flip_z)
+    text = x_text(mesh, room)
     try:
         with open(filepath, "w", encoding="utf-8", newline="\n") as f:
             f.write(text)
@@ -338,6 +424,7 @@ def save(context, filepath, use_selection=True, use_shared_vertices=True, use_fl
             raise ExportError("cannot run tovrek (%s): %s" % (tovrek, e.strerror or e))
         if status != 0:
             raise ExportError("tovrek did not convert it: " + " ".join(lines))
-        reports.extend(('INFO', "tovrek: " + line) for line in lines)
+        reports.extend(('WARNING', line) if line.startswith("Warning: ") else ('INFO', "tovrek: " + line)
+                       for line in lines)
         reports.append(('INFO', "Wrote %s" % room_path))
     return reports

@@ -9,6 +9,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import unittest  # noqa: E402
 
 import bpy  # noqa: E402
+from mathutils import Matrix  # noqa: E402
 from common import (TOVREK, cube_object, empty_scene, install_addon, mesh_object, read_room,  # noqa: E402
                     run_tests, select_only, work_path)
 
@@ -24,13 +25,16 @@ def grid(name, nx, ny):
     return mesh_object(name, verts, faces)
 
 
-def expected_room(obj, shared, flip, modifiers=True):
+def expected_room(obj, shared=True, axes='DESCENT3', flip=True, modifiers=True, transform=True, scale=1.0):
     """The room's vertices and faces, worked out from the mesh Blender holds."""
     source = obj.evaluated_get(bpy.context.evaluated_depsgraph_get()) if modifiers else obj
     me = source.to_mesh()
     polys = [list(p.vertices) for p in me.polygons]
-    coords = [tuple(v.co) for v in me.vertices]
+    matrix = obj.matrix_world if transform else Matrix.Identity(4)
+    coords = [tuple(scale * c for c in matrix @ v.co) for v in me.vertices]
     source.to_mesh_clear()
+    if axes == 'DESCENT3':
+        coords = [(-x, z, -y) for x, y, z in coords]
     if shared:
         verts, faces = coords, polys
     else:
@@ -39,7 +43,8 @@ def expected_room(obj, shared, flip, modifiers=True):
         for f in polys:
             faces.append(list(range(n, n + len(f))))
             n += len(f)
-    if flip:
+    # A mirror, of the axes or of z, turns each face around to keep its side.
+    if axes == 'DESCENT3' or flip:
         faces = [f[:1] + f[:0:-1] for f in faces]
     return verts, faces
 
@@ -54,9 +59,9 @@ class Export(unittest.TestCase):
     def export(self, name, **options):
         return bpy.ops.export_scene.tovrek_x(filepath=work_path(name + ".x"), **options)
 
-    def assertRoom(self, name, obj, shared=True, flip=True, modifiers=True):
+    def assertRoom(self, name, obj, **options):
         verts, faces = read_room(work_path(name + ".orf"))
-        want_verts, want_faces = expected_room(obj, shared, flip, modifiers)
+        want_verts, want_faces = expected_room(obj, **options)
         # The first face that differs, not a diff of lists too long for one.
         self.assertEqual(len(faces), len(want_faces))
         wrong = next((i for i, (got, want) in enumerate(zip(faces, want_faces)) if got != want), None)
@@ -72,10 +77,12 @@ class Export(unittest.TestCase):
         self.assertTrue(any(getattr(f, "__module__", "").startswith(ADDON.__name__)
                             for f in bpy.types.TOPBAR_MT_file_export._dyn_ui_initialize()))
         props = bpy.ops.export_scene.tovrek_x.get_rna_type().properties
-        defaults = {name: props[name].default for name in ("use_selection", "use_shared_vertices", "use_flip_z",
-                                                           "use_transform", "use_modifiers", "convert_to_room")}
-        self.assertEqual(defaults, {"use_selection": True, "use_shared_vertices": True, "use_flip_z": True,
-                                    "use_transform": False, "use_modifiers": True, "convert_to_room": False})
+        names = ("use_selection", "use_shared_vertices", "axes", "use_flip_z", "use_transform", "global_scale",
+                 "use_modifiers", "convert_to_room")
+        defaults = {name: props[name].default for name in names}
+        self.assertEqual(defaults, {"use_selection": True, "use_shared_vertices": True, "axes": 'DESCENT3',
+                                    "use_flip_z": True, "use_transform": True, "global_scale": 1.0,
+                                    "use_modifiers": True, "convert_to_room": False})
 
     def test_export_alone_writes_no_room(self):
         cube_object()
@@ -92,16 +99,20 @@ class Export(unittest.TestCase):
         stacked.modifiers.new("Bevel", 'BEVEL').width = 0.1
         stacked.modifiers.new("Subdivision", 'SUBSURF').levels = 1
         stacked.modifiers.new("Array", 'ARRAY').count = 2
+        mixed.rotation_euler = (0.5, 0, 0)
+        stacked.location = (3, -2, 1)
         for obj in (cube, mixed, stacked):
             for shared in (True, False):
-                for flip in (True, False):
-                    with self.subTest(obj=obj.name, shared=shared, flip=flip):
-                        select_only(obj)
-                        name = "%s-%d%d" % (obj.name, shared, flip)
-                        self.export(name, use_shared_vertices=shared, use_flip_z=flip, convert_to_room=True)
-                        self.assertRoom(name, obj, shared, flip)
+                for axes in ('DESCENT3', 'BLENDER'):
+                    for flip in (True, False):
+                        with self.subTest(obj=obj.name, shared=shared, axes=axes, flip=flip):
+                            select_only(obj)
+                            name = "%s-%d%s%d" % (obj.name, shared, axes, flip)
+                            self.export(name, use_shared_vertices=shared, axes=axes, use_flip_z=flip,
+                                        convert_to_room=True)
+                            self.assertRoom(name, obj, shared=shared, axes=axes, flip=flip)
         # The modifiers reached the room: bevel, subdivision and array make many more vertices.
-        verts, _ = read_room(work_path("Stacked-11.orf"))
+        verts, _ = read_room(work_path("Stacked-1DESCENT31.orf"))
         self.assertGreater(len(verts), 8 * 8)
 
     def test_modifiers_can_be_left_out(self):
@@ -162,11 +173,15 @@ class Export(unittest.TestCase):
         # 32768 vertices: indices up to 32767, the most a room file holds.
         big = grid("Edge", 255, 127)
         self.assertEqual(len(big.data.vertices), 32768)
-        reports = export_x.save(bpy.context, work_path("edge.x"), convert_to_room=True, tovrek_path=TOVREK)
-        warnings = [m for level, m in reports if level == 'WARNING']
-        self.assertEqual(warnings, ["Warning: the room has 32768 vertices; the level editor takes at most 10000.",
-                                    "Warning: the room has 32385 faces; the level editor takes at most 3000."])
-        self.assertIn(('INFO', "tovrek: " + warnings[0]), reports)
+        limits = ["Warning: the room has 32768 vertices; the level editor takes at most 10000.",
+                  "Warning: the room has 32385 faces; the level editor takes at most 3000."]
+        # Each warning once: the add-on's own, or tovrek's when it converts.
+        for convert in (False, True):
+            with self.subTest(convert_to_room=convert):
+                reports = export_x.save(bpy.context, work_path("edge.x"), convert_to_room=convert,
+                                        tovrek_path=TOVREK)
+                self.assertEqual([m for level, m in reports if level == 'WARNING'], limits)
+                self.assertEqual([m for _, m in reports if "the level editor takes" in m], limits)
         self.assertRoom("edge", big)
 
         empty_scene()

@@ -243,7 +243,23 @@ LOCAL_TRIANGLE = "0.000000; 0.000000; 0.000000;,\n1.000000; 0.000000; 0.000000;,
 def text_of(obj, **options):
     gather = {k: options.pop(k) for k in ("use_modifiers", "use_transform") if k in options}
     mesh = export_x.gather(obj, bpy.context.evaluated_depsgraph_get(), **gather)
-    return export_x.x_text(mesh, **options)
+    return export_x.x_text(mesh, export_x.prepare(mesh, **options))
+
+
+def old_text_of(obj, **options):
+    """The text in the old exporter's mode: Blender's axes, the object's own coordinates."""
+    options.setdefault("use_transform", False)
+    return text_of(obj, axes='BLENDER', **options)
+
+
+def rotated_triangle():
+    """A triangle turned a quarter about z, twice as large and moved to (1, 2, 3)."""
+    tri = mesh_object("Tri", [(0, 0, 0), (1, 0, 0), (0, 1, 0)], [(0, 1, 2)])
+    tri.rotation_euler = (0, 0, math.pi / 2)
+    tri.scale = (2, 2, 2)
+    tri.location = (1, 2, 3)
+    bpy.context.view_layer.update()
+    return tri
 
 
 class ExactText(unittest.TestCase):
@@ -257,7 +273,7 @@ class ExactText(unittest.TestCase):
 
     def test_cube_in_the_old_layout(self):
         cube = cube_object(materials=[bpy.data.materials.new("Material")])
-        self.assertText(text_of(cube, use_shared_vertices=False, use_flip_z=True), CUBE)
+        self.assertText(old_text_of(cube, use_shared_vertices=False, use_flip_z=True), CUBE)
 
     def test_mixed_mesh_of_triangles_quads_and_an_ngon(self):
         red = bpy.data.materials.new("Red Brick.001")
@@ -270,20 +286,16 @@ class ExactText(unittest.TestCase):
         faces = [(0, 1, 2), (1, 4, 5, 3), tuple(range(6, 14))]
         uvs = [(0, 0), (1, 0), (0, 1), (1, 0), (0.03125, 0), (0.5, 1), (1, 1)] + [(k / 8, 0.5) for k in range(8)]
         mixed = mesh_object("3 mixed.faces", verts, faces, [red, second], [0, 1, 1], uvs)
-        self.assertText(text_of(mixed), MIXED)
+        self.assertText(old_text_of(mixed), MIXED)
 
     def test_mesh_without_materials_gets_the_default_one(self):
         tri = mesh_object("Tri", [(0, 0, 0), (1, 0, 0), (0, 1, 0)], [(0, 1, 2)])
         root = ROOT_FLIPPED.replace("-1.000000", "1.000000")
         expected = triangle_text(IDENTITY, LOCAL_TRIANGLE, root).replace("3; 0, 2, 1;;", "3; 0, 1, 2;;")
-        self.assertText(text_of(tri, use_flip_z=False), expected)
+        self.assertText(old_text_of(tri, use_flip_z=False), expected)
 
     def test_rotated_scaled_object_with_and_without_its_transform(self):
-        tri = mesh_object("Tri", [(0, 0, 0), (1, 0, 0), (0, 1, 0)], [(0, 1, 2)])
-        tri.rotation_euler = (0, 0, math.pi / 2)
-        tri.scale = (2, 2, 2)
-        tri.location = (1, 2, 3)
-        bpy.context.view_layer.update()
+        tri = rotated_triangle()
         # Off: the object's own coordinates, and its matrix in the frame (row vectors).
         frame = """  FrameTransformMatrix {
     0.000000, 2.000000, 0.000000, 0.000000,
@@ -292,10 +304,41 @@ class ExactText(unittest.TestCase):
     1.000000, 2.000000, 3.000000, 1.000000;;
   }
 """
-        self.assertText(text_of(tri, use_transform=False), triangle_text(frame, LOCAL_TRIANGLE, ROOT_FLIPPED))
+        self.assertText(old_text_of(tri, use_transform=False), triangle_text(frame, LOCAL_TRIANGLE, ROOT_FLIPPED))
         # On: world coordinates, and nothing left for the frame to do.
         world = "1.000000; 2.000000; 3.000000;,\n1.000000; 4.000000; 3.000000;,\n-1.000000; 2.000000; 3.000000;;\n"
-        self.assertText(text_of(tri, use_transform=True), triangle_text(IDENTITY, world, ROOT_FLIPPED))
+        self.assertText(old_text_of(tri, use_transform=True), triangle_text(IDENTITY, world, ROOT_FLIPPED))
+
+    def test_the_editors_axes_y_up_with_each_face_turned_around(self):
+        tri = rotated_triangle()
+        # World coordinates (1, 2, 3), (1, 4, 3), (-1, 2, 3) become (-x, z, -y), the
+        # face's corners run the other way, and its normal +z becomes +y.
+        world = "-1.000000; 3.000000; -2.000000;,\n-1.000000; 3.000000; -4.000000;,\n1.000000; 3.000000; -2.000000;;\n"
+        root = ROOT_FLIPPED.replace("-1.000000", "1.000000")
+        expected = (triangle_text(IDENTITY, world, root).replace("0.000000; 0.000000; 1.000000;", "0.000000; 1.000000; 0.000000;"))
+        self.assertText(text_of(tri), expected)
+        # Flip Z belongs to Blender's axes alone.
+        self.assertText(text_of(tri, use_flip_z=False), expected)
+
+    def test_the_frame_places_the_objects_own_coordinates_where_the_world_ones_are(self):
+        tri = rotated_triangle()
+        tri.rotation_euler = (0.3, -0.7, 1.1)
+        tri.scale = (2, 3, 0.5)
+        bpy.context.view_layer.update()
+        depsgraph = bpy.context.evaluated_depsgraph_get()
+        for axes in ('DESCENT3', 'BLENDER'):
+            with self.subTest(axes):
+                local = export_x.prepare(export_x.gather(tri, depsgraph, use_transform=False), axes=axes,
+                                         global_scale=2.5)
+                world = export_x.prepare(export_x.gather(tri, depsgraph, use_transform=True), axes=axes,
+                                         global_scale=2.5)
+                rows = local.frame
+                for (x, y, z), want in zip(local.verts, world.verts):
+                    # .x frames take row vectors: p' = p * rows.
+                    got = [x * rows[0][c] + y * rows[1][c] + z * rows[2][c] + rows[3][c] for c in range(3)]
+                    for a, b in zip(got, want):
+                        self.assertAlmostEqual(a, b, places=5)
+                self.assertEqual(local.faces, world.faces)
 
     def test_rounding_is_away_from_zero_at_ties(self):
         for value, text in ((0.03125, "0.031300"), (-0.03125, "-0.031300"), (2.00005, "2.000100"),
