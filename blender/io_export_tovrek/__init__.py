@@ -10,13 +10,15 @@ bl_info = {
 
 if "bpy" in locals():
     import importlib
+    importlib.reload(room_check)  # noqa: F821
     importlib.reload(export_x)  # noqa: F821
+    importlib.reload(room_panel)  # noqa: F821
 
 import bpy
-from bpy.props import BoolProperty, StringProperty
+from bpy.props import BoolProperty, EnumProperty, FloatProperty, StringProperty
 from bpy_extras.io_utils import ExportHelper
 
-from . import export_x
+from . import export_x, room_check, room_panel  # noqa: F401
 
 
 class TovrekPreferences(bpy.types.AddonPreferences):
@@ -54,15 +56,30 @@ class ExportTovrekX(bpy.types.Operator, ExportHelper):
                     "off writes one vertex per face corner, as Blender 2.4x did",
         default=True,
     )
+    axes: EnumProperty(
+        name="Axes",
+        description="The axes the room is written in",
+        items=(('DESCENT3', "Descent 3",
+                "The level editor's axes, y up: the room arrives upright and each face keeps its side"),
+               ('BLENDER', "Blender", "Blender's own axes, z up, as Blender 2.4x wrote them")),
+        default='DESCENT3',
+    )
     use_flip_z: BoolProperty(
         name="Flip Z",
-        description="Mirror z in the root frame and turn each face around to match, as Blender 2.4x did",
+        description="With Blender's axes: mirror z in the root frame and turn each face around to match, "
+                    "as Blender 2.4x did",
         default=True,
     )
     use_transform: BoolProperty(
         name="Apply Transform",
-        description="Write world coordinates; off writes the object's own coordinates, as Blender 2.4x did",
-        default=False,
+        description="Write world coordinates, so that a room rotated or scaled in Object Mode arrives as it looks; "
+                    "off writes the object's own coordinates, as Blender 2.4x did",
+        default=True,
+    )
+    global_scale: FloatProperty(
+        name="Scale",
+        description="Multiply every coordinate by this, after the transform: one Blender unit is one editor unit",
+        default=1.0, min=0.001, max=1000.0, soft_min=0.01, soft_max=100.0,
     )
     use_modifiers: BoolProperty(
         name="Apply Modifiers",
@@ -75,6 +92,16 @@ class ExportTovrekX(bpy.types.Operator, ExportHelper):
         default=False,
     )
 
+    def draw(self, context):
+        layout = self.layout
+        for name in ("use_selection", "use_shared_vertices", "axes"):
+            layout.prop(self, name)
+        row = layout.row()
+        row.active = self.axes == 'BLENDER'
+        row.prop(self, "use_flip_z")
+        for name in ("use_transform", "global_scale", "use_modifiers", "convert_to_room"):
+            layout.prop(self, name)
+
     def execute(self, context):
         prefs = context.preferences.addons[__package__].preferences
         try:
@@ -82,8 +109,10 @@ class ExportTovrekX(bpy.types.Operator, ExportHelper):
                 context, self.filepath,
                 use_selection=self.use_selection,
                 use_shared_vertices=self.use_shared_vertices,
+                axes=self.axes,
                 use_flip_z=self.use_flip_z,
                 use_transform=self.use_transform,
+                global_scale=self.global_scale,
                 use_modifiers=self.use_modifiers,
                 convert_to_room=self.convert_to_room,
                 tovrek_path=prefs.tovrek_path,
@@ -106,10 +135,12 @@ classes = (TovrekPreferences, ExportTovrekX)
 def register():
     for cls in classes:
         bpy.utils.register_class(cls)
+    room_panel.register()
     bpy.types.TOPBAR_MT_file_export.append(menu_func_export)
 
 
 def unregister():
     bpy.types.TOPBAR_MT_file_export.remove(menu_func_export)
+    room_panel.unregister()
     for cls in reversed(classes):
         bpy.utils.unregister_class(cls)

@@ -1,0 +1,197 @@
+# The room as it arrives in the level editor: upright, facing inward, to scale,
+# and checked in Blender the way the editor's Verify Room checks it.
+import importlib
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import unittest  # noqa: E402
+
+import bmesh  # noqa: E402
+import bpy  # noqa: E402
+from common import TOVREK, empty_scene, install_addon, mesh_object, read_room, run_tests, work_path  # noqa: E402
+
+ADDON = install_addon()
+export_x = importlib.import_module(ADDON.__name__ + ".export_x")
+room_check = importlib.import_module(ADDON.__name__ + ".room_check")
+room_panel = importlib.import_module(ADDON.__name__ + ".room_panel")
+
+# A room modelled upright: 20 across (x), 30 deep (y), 10 high (z), floor at
+# z = 0, every face pointing into the room (Face Orientation blue inside).
+ROOM_VERTS = [(0, 0, 0), (20, 0, 0), (20, 30, 0), (0, 30, 0), (0, 0, 10), (20, 0, 10), (20, 30, 10), (0, 30, 10)]
+ROOM_FACES = [(0, 1, 2, 3), (4, 7, 6, 5), (0, 4, 5, 1), (1, 5, 6, 2), (2, 6, 7, 3), (3, 7, 4, 0)]
+
+
+def sub(a, b):
+    return tuple(x - y for x, y in zip(a, b))
+
+
+def centre(points):
+    return tuple(sum(c) / len(points) for c in zip(*points))
+
+
+def editor_normal(verts, face):
+    return room_check.face_normal(verts, face)[0]
+
+
+def warnings_of(reports):
+    return [m for level, m in reports if level == 'WARNING']
+
+
+class Upright(unittest.TestCase):
+    def setUp(self):
+        empty_scene()
+
+    def test_the_upright_inward_room_arrives_upright_and_inward(self):
+        room = mesh_object("Room", ROOM_VERTS, ROOM_FACES)
+        # The fixture as Blender sees it: every face's normal points to the room's middle.
+        middle = centre(ROOM_VERTS)
+        for poly in room.data.polygons:
+            self.assertGreater(sum(n * d for n, d in zip(poly.normal, sub(middle, poly.center))), 0)
+
+        reports = export_x.save(bpy.context, work_path("room.x"), convert_to_room=True, tovrek_path=TOVREK)
+        self.assertEqual(warnings_of(reports), [])
+        verts, faces = read_room(work_path("room.orf"))
+        extent = [max(v[k] for v in verts) - min(v[k] for v in verts) for k in range(3)]
+        self.assertEqual(extent, [20, 10, 30])  # height along y, as Blender's along z
+        inside = centre(verts)
+        floor_y = min(v[1] for v in verts)
+        floors = 0
+        for face in faces:
+            normal = editor_normal(verts, face)
+            points = [verts[i] for i in face]
+            to_middle = sub(inside, centre(points))
+            self.assertGreater(sum(n * d for n, d in zip(normal, to_middle)), 0, "face %s points out" % face)
+            if all(p[1] == floor_y for p in points):
+                floors += 1
+                self.assertEqual(tuple(round(c, 6) for c in normal), (0, 1, 0))
+        self.assertEqual(floors, 1)
+
+    def test_a_room_rotated_in_object_mode_arrives_as_it_looks(self):
+        # Modelled lying on its side, then stood up in Object Mode: the default
+        # Apply Transform writes what the viewport shows.
+        side = [(x, z, -y) for x, y, z in ROOM_VERTS]
+        room = mesh_object("Turned", side, ROOM_FACES)
+        room.rotation_euler = (1.5707963267948966, 0, 0)
+        bpy.context.view_layer.update()
+        export_x.save(bpy.context, work_path("turned.x"), convert_to_room=True, tovrek_path=TOVREK)
+        verts, _ = read_room(work_path("turned.orf"))
+        extent = [round(max(v[k] for v in verts) - min(v[k] for v in verts), 4) for k in range(3)]
+        self.assertEqual(extent, [20, 10, 30])
+
+    def test_global_scale_multiplies_every_coordinate(self):
+        room = mesh_object("Room", ROOM_VERTS, ROOM_FACES)
+        room.location = (1, 2, 3)
+        bpy.context.view_layer.update()
+        for axes in ('DESCENT3', 'BLENDER'):
+            with self.subTest(axes):
+                for name, scale in (("one", 1.0), ("scaled", 2.5)):
+                    export_x.save(bpy.context, work_path(name + ".x"), axes=axes, global_scale=scale,
+                                  convert_to_room=True, tovrek_path=TOVREK)
+                one, one_faces = read_room(work_path("one.orf"))
+                scaled, scaled_faces = read_room(work_path("scaled.orf"))
+                self.assertEqual(scaled_faces, one_faces)
+                for a, b in zip(one, scaled):
+                    for x, y in zip(a, b):
+                        self.assertAlmostEqual(y, 2.5 * x, places=3)
+                self.assertNotEqual(one, scaled)
+
+    def test_faces_that_point_out_warn(self):
+        outward = [f[::-1] for f in ROOM_FACES]
+        cases = [("the inward room", ROOM_FACES, {}, False),
+                 ("the outward box", outward, {}, True),
+                 ("the outward box, a vertex per corner", outward, {"use_shared_vertices": False}, True),
+                 ("the outward box, open", outward[1:], {}, False)]
+        for what, faces, options, warns in cases:
+            with self.subTest(what):
+                empty_scene()
+                mesh_object("Box", ROOM_VERTS, faces)
+                reports = export_x.save(bpy.context, work_path("box.x"), **options)
+                self.assertEqual(("WARNING", "Warning: " + export_x.OUTWARD) in reports, warns)
+
+    def test_the_room_check_reports_what_the_editor_would(self):
+        verts = [(0, 0, 0), (10, 0, 0), (10, 10, 0), (0, 10, 0), (20, 0, 0), (20, 10, 3), (50, 50, 50)]
+        mesh_object("Checked", verts, [(0, 1, 2, 3), (1, 4, 5, 2)])
+        reports = export_x.save(bpy.context, work_path("checked.x"))
+        self.assertIn(('WARNING', "Warning: the level editor's Verify Room will report 1 non-planar face (face 1)"),
+                      reports)
+        self.assertIn(('WARNING', "Warning: the level editor's Verify Room will report 1 unused point (vertex 6)"),
+                      reports)
+        self.assertTrue(os.path.isfile(work_path("checked.x")))
+
+
+class Panel(unittest.TestCase):
+    """Three quads side by side, the middle one with a corner lifted by 3, and a
+    vertex no face uses."""
+
+    def setUp(self):
+        empty_scene()
+        verts = [(x, y, 0) for y in (0, 10) for x in (0, 10, 20, 30)]
+        verts[6] = (20, 10, 3)
+        self.obj = mesh_object("Quads", verts + [(20, 10, 0), (50, 50, 50)],
+                               [(0, 1, 5, 4), (1, 2, 6, 5), (2, 3, 7, 8)])
+        # Everything selected to begin with, so that selecting a finding must deselect the rest.
+        for seq in (self.obj.data.vertices, self.obj.data.edges, self.obj.data.polygons):
+            for element in seq:
+                element.select = True
+
+    def tearDown(self):
+        if bpy.context.active_object and bpy.context.active_object.mode != 'OBJECT':
+            bpy.ops.object.mode_set(mode='OBJECT')
+
+    def test_check_lists_the_non_planar_quad_and_selects_exactly_it(self):
+        self.assertTrue(hasattr(bpy.types, "VIEW3D_PT_tovrek_room"))
+        self.assertEqual(bpy.ops.mesh.tovrek_room_check(), {'FINISHED'})
+        texts = [text for text, _, _ in room_panel.Report.lines]
+        self.assertIn("1 non-planar face (face 1)", texts)
+        index = texts.index("1 non-planar face (face 1)")
+        self.assertEqual(bpy.ops.mesh.tovrek_room_select(index=index), {'FINISHED'})
+        self.assertEqual(self.obj.mode, 'EDIT')
+        self.assertEqual(tuple(bpy.context.tool_settings.mesh_select_mode), (False, False, True))
+        bm = bmesh.from_edit_mesh(self.obj.data)
+        self.assertEqual([f.index for f in bm.faces if f.select], [1])
+        self.assertEqual(sorted(v.index for v in bm.verts if v.select), [1, 2, 5, 6])
+
+    def test_vertices_are_selected_as_vertices(self):
+        bpy.ops.mesh.tovrek_room_check()
+        texts = [text for text, _, _ in room_panel.Report.lines]
+        index = texts.index("1 unused point (vertex 9)")
+        bpy.ops.mesh.tovrek_room_select(index=index)
+        self.assertEqual(tuple(bpy.context.tool_settings.mesh_select_mode), (True, False, False))
+        bm = bmesh.from_edit_mesh(self.obj.data)
+        self.assertEqual([v.index for v in bm.verts if v.select], [9])
+        self.assertEqual([f.index for f in bm.faces if f.select], [])
+
+    def test_findings_on_faces_that_modifiers_made_are_not_selected(self):
+        self.obj.modifiers.new("Subdivision", 'SUBSURF')
+        bpy.ops.mesh.tovrek_room_check()
+        self.assertTrue(room_panel.Report.lines)
+        with self.assertRaises(RuntimeError) as raised:
+            bpy.ops.mesh.tovrek_room_select(index=0)
+        self.assertIn("apply them, or turn off Apply Modifiers", str(raised.exception))
+
+    def test_the_clean_up_leaves_no_non_planar_face(self):
+        bpy.context.scene.tovrek_room.global_scale = 1.0
+        bpy.ops.mesh.tovrek_room_check()
+        self.assertIn("non-planar", " ".join(text for text, _, _ in room_panel.Report.lines))
+        self.assertEqual(bpy.ops.mesh.tovrek_room_triangulate(), {'FINISHED'})
+        self.assertEqual(len(self.obj.data.polygons), 4)  # the middle quad became two triangles
+        mesh = export_x.gather(self.obj, bpy.context.evaluated_depsgraph_get())
+        room = export_x.prepare(mesh)
+        self.assertEqual(room_check.verify_room(room.verts, room.faces)["non_planar_faces"], [])
+        self.assertNotIn("non-planar", " ".join(text for text, _, _ in room_panel.Report.lines))
+
+    def test_the_check_uses_the_scale(self):
+        # A lift of 3 at a tenth of the size is 0.3: still too far off the plane;
+        # at a fiftieth, 0.06: flat enough for the editor.
+        for scale, non_planar in ((0.1, True), (0.02, False)):
+            with self.subTest(scale=scale):
+                bpy.context.scene.tovrek_room.global_scale = scale
+                bpy.ops.mesh.tovrek_room_check()
+                texts = " ".join(text for text, _, _ in room_panel.Report.lines)
+                self.assertEqual("non-planar" in texts, non_planar)
+        bpy.context.scene.tovrek_room.global_scale = 1.0
+
+
+run_tests(Upright, Panel)
