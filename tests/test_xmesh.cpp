@@ -172,6 +172,11 @@ TEST(MeshReader, NumbersFollowTheDecimalRules)
         {"1e-400", 0.0f},
         {"-1e-400", -0.0f},
         {"0." + std::string(400, '0') + "1", 0.0f},
+        // Beyond double range, where the digits and the exponent decide together.
+        {std::string(400, '9'), INFINITY},
+        {"1" + std::string(499, '0') + "e-100", INFINITY},      // 1e399
+        {"1" + std::string(1499, '0') + "e-2000", 0.0f},        // 1e-501
+        {"0." + std::string(400, '0') + "1e1", 0.0f},           // 1e-400
         {"1e-50", 0.0f},
         // Read in double precision first: this lands on the double halfway
         // between 1 and the next float, which then rounds to even.
@@ -423,6 +428,24 @@ TEST(InputCheck, AcceptsRefusesAndWarns)
         EXPECT_EQ(accepted, c.accepted) << c.name;
         EXPECT_EQ(console, c.warned ? warning : "") << c.name;
     }
+}
+
+// Every landmark search moves on from each near miss: an indented header far
+// into the text is passed once, not once for every character before it. Done
+// again for each of those characters, this search would run for hours.
+TEST(InputCheck, SearchesPastANearMissOnce)
+{
+    std::string text = "xof 0302txt 0032\n";
+    const std::string comment = "// a line of comment before the room\n";
+    while (text.size() < (32u << 20))
+        text += comment;
+    text += "  Mesh {\n}\nMesh {\n1;\n1; 2; 3;;\n1;\n1; 0;;\nMeshMaterialList {\n}\n";
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(TestInfile(text));
+    testing::internal::GetCapturedStdout();
+    Parsed p = parse(text);
+    ASSERT_TRUE(p.ok) << p.err.what;
+    expectVerts(p.md, {{1, 2, 3}}, "the mesh after the indented header");
 }
 
 TEST(InputCheck, OnlyTheFirstMeshIsRead)
