@@ -107,17 +107,23 @@ bool SaveRoom(const char* filename, const mdata* md, std::string& error)
 
     // The room goes to a new file beside its name; created here and nowhere
     // else, so that no other run can share it.
+    const int kTempNames = 100;
     fs::path tmpname;
     CFILE file;
     std::string why;
-    for (int n = 0; n < 100; ++n) {
+    bool exists = false;
+    for (int n = 0; n < kTempNames; ++n) {
         tmpname = FilePath(std::string(filename) + ".tovrek-tmp" + (n ? std::to_string(n) : ""));
-        bool exists = false;
         file.fp = CreateNewFile(tmpname, exists, why);
         if (!exists)
             break;
     }
     if (!file.fp) {
+        // The system's reason would name only the last of the taken names.
+        if (exists)
+            why = "the temporary names " + std::string(filename) + ".tovrek-tmp to " + filename + ".tovrek-tmp" +
+                  std::to_string(kTempNames - 1) +
+                  " are all taken by files left over from runs that were killed; those files may be deleted";
         error = std::string(filename) + ": cannot create the room file: " + why + "\n";
         return false;
     }

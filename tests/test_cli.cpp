@@ -305,6 +305,29 @@ TEST(Cli, TheTemporaryFileIsNeverShared)
     EXPECT_EQ(dir.names(), names);
 }
 
+// A hundred leftovers of killed runs stop a run: it says so, writes nothing
+// and leaves them as they were.
+TEST(Cli, EveryTemporaryNameTakenIsAMessage)
+{
+    TempDir dir;
+    writeFile(dir / "cube.x", cubeText());
+    std::vector<std::string> names = {"cube.x"};
+    for (int n = 0; n < 100; ++n) {
+        std::string name = "out.orf.tovrek-tmp" + (n ? std::to_string(n) : "");
+        writeFile(dir / name, "leftover " + std::to_string(n));
+        names.push_back(name);
+    }
+    RunResult run = runTovrek(dir, {"cube.x", "out.orf"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, kDone.substr(0, kDone.find("We're")) +
+                           "out.orf: cannot create the room file: the temporary names out.orf.tovrek-tmp to "
+                           "out.orf.tovrek-tmp99 are all taken by files left over from runs that were killed; "
+                           "those files may be deleted\n");
+    EXPECT_EQ(dir.names(), sorted(names));
+    for (int n = 0; n < 100; ++n)
+        EXPECT_EQ(readText(dir / ("out.orf.tovrek-tmp" + (n ? std::to_string(n) : ""))), "leftover " + std::to_string(n));
+}
+
 // Names in the user's own script work as input, as output and as a folder,
 // whatever the system's code page, and show on the console as typed.
 TEST(Cli, NamesInEveryScript)
