@@ -22,7 +22,7 @@ static bool readAll(std::FILE* file, std::vector<char>& bytes)
 {
     size_t used = 0;
     for (;;) {
-        if (bytes.size() - used < 65536)
+        if (used == bytes.size()) // grown only when full: a short read was the end
             bytes.resize(std::max(bytes.size() * 2, used + 65536));
         size_t got = std::fread(bytes.data() + used, 1, bytes.size() - used, file);
         used += got;

@@ -96,9 +96,13 @@ TEST(LoadText, ReadsAPipe)
     for (int i = 0; i < 20000; ++i)
         text += "row " + std::to_string(i) + "\r\n";
     std::thread writer([&] { writeFile(dir / "pipe.x", text); });
-    std::string loaded = load(dir / "pipe.x");
+    TextBuffer puf;
+    std::string error;
+    EXPECT_EQ(LoadText((dir / "pipe.x").u8string(), puf, error), LoadResult::ok) << error;
     writer.join();
-    EXPECT_EQ(loaded, text);
+    EXPECT_EQ(std::string(puf.text), text);
+    // Grown by doubling while full, and not once more at the end.
+    EXPECT_LE(puf.bytes.capacity(), 2 * text.size());
 }
 #endif
 
