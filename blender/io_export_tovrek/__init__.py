@@ -77,9 +77,8 @@ class ExportTovrekX(bpy.types.Operator, ExportHelper):
         default=True,
     )
     global_scale: FloatProperty(
-        name="Scale",
         description="Multiply every coordinate by this, after the transform: one Blender unit is one editor unit",
-        default=1.0, min=0.001, max=1000.0, soft_min=0.01, soft_max=100.0,
+        **room_panel.SCALE,
     )
     use_modifiers: BoolProperty(
         name="Apply Modifiers",

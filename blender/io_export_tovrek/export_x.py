@@ -5,6 +5,7 @@ import math
 import os
 import shutil
 import subprocess
+from collections import namedtuple
 
 import bpy
 
@@ -20,25 +21,13 @@ EDITOR_MAX_CORNERS = 64
 DEFAULT_MATERIAL = ("Material", (0.8, 0.8, 0.8), 0.5, (1.0, 1.0, 1.0))
 
 
-class XMesh:
-    """One mesh as the .x text states it, taken from Blender by `gather`.
-
-    verts and normals hold one (x, y, z) per mesh vertex, faces one tuple of
-    vertex indices per face, corner_normals and uvs one entry per corner in face
-    order (uvs is None without a UV map), materials (name, diffuse rgb,
-    specular power, specular rgb) tuples, face_materials one index per face.
-    """
-
-    def __init__(self, name, matrix, verts, normals, faces, corner_normals, uvs, materials, face_materials):
-        self.name = name
-        self.matrix = matrix
-        self.verts = verts
-        self.normals = normals
-        self.faces = faces
-        self.corner_normals = corner_normals
-        self.uvs = uvs
-        self.materials = materials
-        self.face_materials = face_materials
+# One mesh as the .x text states it, taken from Blender by `gather`: verts and
+# normals hold one (x, y, z) per mesh vertex, faces one tuple of vertex indices
+# per face, corner_normals and uvs one entry per corner in face order (uvs is
+# None without a UV map), materials (name, diffuse rgb, specular power,
+# specular rgb) tuples, face_materials one index per face; matrix is the
+# object's transform as .x rows, or the identity where it is applied.
+XMesh = namedtuple("XMesh", "name matrix verts normals faces corner_normals uvs materials face_materials")
 
 
 class ExportError(Exception):
@@ -133,22 +122,11 @@ def turned(face):
     return face[:1] + face[:0:-1]
 
 
-class XRoom:
-    """The mesh as the .x text states it: after vertex sharing, axes and scale.
-
-    verts, normals and uvs hold one entry per written vertex, faces the written
-    corner order, source the mesh vertex each written vertex comes from; root
-    and frame are the two frames' matrices as rows.
-    """
-
-    def __init__(self, verts, normals, faces, uvs, source, root, frame):
-        self.verts = verts
-        self.normals = normals
-        self.faces = faces
-        self.uvs = uvs
-        self.source = source
-        self.root = root
-        self.frame = frame
+# The mesh as the .x text states it, after vertex sharing, axes and scale:
+# verts, normals and uvs hold one entry per written vertex, faces the written
+# corner order, source the mesh vertex each written vertex comes from; root
+# and frame are the two frames' matrices as .x rows.
+XRoom = namedtuple("XRoom", "verts normals faces uvs source root frame")
 
 
 def frame_in(axes, rows, scale):
@@ -275,13 +253,18 @@ OUTWARD = ("the room's faces point out of the space they enclose, and the level 
            "from inside: flip them in Blender (Edit Mode, Mesh, Normals, Flip)")
 
 
-def room_warnings(room, use_shared_vertices=True):
-    """What the level editor will show wrongly or report in `room`, an XRoom."""
-    warnings = []
+def points_out(room):
+    """True when `room`, an XRoom, is closed and its faces point out of it."""
     # Closed or not is a matter of the mesh's own vertices, also when each
     # corner is written as a vertex of its own.
     topology = [[room.source[v] for v in f] for f in room.faces]
-    if room_check.faces_point_out(room.verts, room.faces, topology):
+    return room_check.faces_point_out(room.verts, room.faces, topology)
+
+
+def room_warnings(room, use_shared_vertices=True):
+    """What the level editor will show wrongly or report in `room`, an XRoom."""
+    warnings = []
+    if points_out(room):
         warnings.append(OUTWARD)
     found = room_check.verify_room(room.verts, room.faces)
     for key in room_check.FACE_CHECKS + room_check.VERTEX_CHECKS:

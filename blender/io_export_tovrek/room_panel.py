@@ -3,6 +3,8 @@
 # a button that selects each finding's faces or vertices in Edit Mode and one
 # that triangulates the faces the editor would call non-planar or concave.
 
+from contextlib import contextmanager
+
 import bmesh
 import bpy
 from bpy.props import BoolProperty, FloatProperty, IntProperty
@@ -17,11 +19,14 @@ class Report:
     selectable = False
 
 
+# The export's Scale option and the panel's take the same values.
+SCALE = dict(name="Scale", default=1.0, min=0.001, max=1000.0, soft_min=0.01, soft_max=100.0)
+
+
 class TovrekRoomSettings(bpy.types.PropertyGroup):
     global_scale: FloatProperty(
-        name="Scale",
         description="The export's Scale: the editor's tolerances are in room units, so check at the room's size",
-        default=1.0, min=0.001, max=1000.0, soft_min=0.01, soft_max=100.0,
+        **SCALE,
     )
     use_modifiers: BoolProperty(
         name="Apply Modifiers",
@@ -30,12 +35,21 @@ class TovrekRoomSettings(bpy.types.PropertyGroup):
     )
 
 
-def object_mode(obj):
-    """Leaves Edit Mode, so that the mesh data holds the edits; returns whether it did."""
-    if obj.mode == 'EDIT':
+@contextmanager
+def active_mesh(context):
+    """The active mesh object, out of Edit Mode so that its data holds the edits
+    while the caller works, and back in the mode it was in afterwards."""
+    obj = context.active_object
+    if obj is None or obj.type != 'MESH':
+        raise export_x.ExportError("the active object is not a mesh; a room is made from one mesh")
+    was_editing = obj.mode == 'EDIT'
+    if was_editing:
         bpy.ops.object.mode_set(mode='OBJECT')
-        return True
-    return False
+    try:
+        yield obj
+    finally:
+        if was_editing:
+            bpy.ops.object.mode_set(mode='EDIT')
 
 
 def room_of(context, obj, use_modifiers):
@@ -48,17 +62,12 @@ def room_of(context, obj, use_modifiers):
 
 def check_active(context):
     """Runs the room check on the active mesh and keeps its findings in Report."""
-    obj = context.active_object
-    if obj is None or obj.type != 'MESH':
-        raise export_x.ExportError("the active object is not a mesh; a room is made from one mesh")
-    was_editing = object_mode(obj)
-    try:
+    with active_mesh(context) as obj:
         use_modifiers = context.scene.tovrek_room.use_modifiers
         mesh, room = room_of(context, obj, use_modifiers)
         found = room_check.verify_room(room.verts, room.faces)
         lines = []
-        topology = [[room.source[v] for v in f] for f in room.faces]
-        if room_check.faces_point_out(room.verts, room.faces, topology):
+        if export_x.points_out(room):
             lines.append(("Faces point out of the room: flip them", None, []))
         for key in room_check.FACE_CHECKS + room_check.VERTEX_CHECKS:
             if found[key]:
@@ -69,9 +78,6 @@ def check_active(context):
         Report.lines = lines
         # Modifiers that add or remove elements leave nothing in the mesh to select.
         Report.selectable = (len(mesh.verts), len(mesh.faces)) == (len(obj.data.vertices), len(obj.data.polygons))
-    finally:
-        if was_editing:
-            bpy.ops.object.mode_set(mode='EDIT')
     return Report.lines
 
 
@@ -96,11 +102,7 @@ def select_elements(context, kind, indices):
 
 def triangulate_non_flat(context):
     """Triangulates the faces the editor would call non-planar or concave; returns how many."""
-    obj = context.active_object
-    if obj is None or obj.type != 'MESH':
-        raise export_x.ExportError("the active object is not a mesh")
-    was_editing = object_mode(obj)
-    try:
+    with active_mesh(context) as obj:
         # The mesh's own faces: those are what can be changed.
         _, room = room_of(context, obj, use_modifiers=False)
         found = room_check.verify_room(room.verts, room.faces)
@@ -113,9 +115,6 @@ def triangulate_non_flat(context):
             bm.to_mesh(obj.data)
             bm.free()
             obj.data.update()
-    finally:
-        if was_editing:
-            bpy.ops.object.mode_set(mode='EDIT')
     return len(faces)
 
 
