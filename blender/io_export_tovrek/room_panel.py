@@ -35,12 +35,16 @@ class TovrekRoomSettings(bpy.types.PropertyGroup):
     )
 
 
+def has_active_mesh(context):
+    return context.active_object is not None and context.active_object.type == 'MESH'
+
+
 @contextmanager
 def active_mesh(context):
     """The active mesh object, out of Edit Mode so that its data holds the edits
     while the caller works, and back in the mode it was in afterwards."""
     obj = context.active_object
-    if obj is None or obj.type != 'MESH':
+    if not has_active_mesh(context):
         raise export_x.ExportError("the active object is not a mesh; a room is made from one mesh")
     was_editing = obj.mode == 'EDIT'
     if was_editing:
@@ -126,7 +130,7 @@ class MESH_OT_tovrek_room_check(bpy.types.Operator):
 
     @classmethod
     def poll(cls, context):
-        return context.active_object is not None and context.active_object.type == 'MESH'
+        return has_active_mesh(context)
 
     def execute(self, context):
         try:
@@ -173,7 +177,7 @@ class MESH_OT_tovrek_room_triangulate(bpy.types.Operator):
 
     @classmethod
     def poll(cls, context):
-        return context.active_object is not None and context.active_object.type == 'MESH'
+        return has_active_mesh(context)
 
     def execute(self, context):
         try:
