@@ -6,6 +6,7 @@
 #include "roomread.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -170,7 +171,19 @@ inline RunResult runTovrek(const fs::path& dir, const std::vector<std::string>& 
     RunResult run;
 #ifdef _WIN32
     // cmd /c drops the outer pair of quotes; the wide call keeps every name whole.
-    run.status = _wsystem(widen("\"" + cmd + "\"").c_str());
+    // Under Wine a process now and then fails to start on a busy machine:
+    // _wsystem gives -1 with errno set when cmd.exe did not start, and cmd.exe
+    // gives 9009 when tovrek.exe did not. Either way tovrek never ran (it never
+    // exits with either), so the run is tried again, and the log says so.
+    for (int attempt = 1;; ++attempt) {
+        errno = 0;
+        run.status = _wsystem(widen("\"" + cmd + "\"").c_str());
+        bool cmdFailed = run.status == -1 && errno != 0;
+        if (!(cmdFailed || run.status == 9009) || attempt == 5)
+            break;
+        std::fprintf(stderr, "runTovrek: %s did not start; trying again\n", cmdFailed ? "cmd.exe" : "tovrek.exe");
+        Sleep(100 * attempt);
+    }
 #else
     int raw = std::system(cmd.c_str());
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
