@@ -135,10 +135,9 @@ def frame_in(axes, rows, scale):
     The conjugate G W G^-1 with G = scale * axes: what the frame does to the
     converted coordinates is what the transform did to the mesh's own.
     """
-    m = axes
-    linear = tuple(tuple(sum(m[i][k] * rows[k][l] * m[j][l] for k in range(3) for l in range(3))
+    linear = tuple(tuple(sum(axes[i][k] * rows[k][l] * axes[j][l] for k in range(3) for l in range(3))
                          for j in range(3)) + (0.0,) for i in range(3))
-    return linear + (apply(m, rows[3], scale) + (1.0,),)
+    return linear + (apply(axes, rows[3], scale) + (1.0,),)
 
 
 def prepare(mesh, use_shared_vertices=True, axes='DESCENT3', use_flip_z=True, global_scale=1.0):
@@ -267,7 +266,7 @@ def room_warnings(room, use_shared_vertices=True):
     if points_out(room):
         warnings.append(OUTWARD)
     found = room_check.verify_room(room.verts, room.faces)
-    for key in room_check.FACE_CHECKS + room_check.VERTEX_CHECKS:
+    for key in room_check.CHECKS:
         if found[key]:
             text = "the level editor's Verify Room will report " + room_check.describe(key, found[key])
             if key == "duplicate_points" and not use_shared_vertices:

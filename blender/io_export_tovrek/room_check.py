@@ -17,6 +17,7 @@ T_JOINT_DISTANCE = 0.1     # a point this close to an edge lies on it
 FACE_CHECKS = ("bad_normals", "concave_faces", "degenerate_faces", "duplicate_faces", "non_planar_faces",
                "duplicate_face_points", "t_joints")
 VERTEX_CHECKS = ("duplicate_points", "unused_points")
+CHECKS = FACE_CHECKS + VERTEX_CHECKS
 
 # What each finding means, worded for the export's warnings and the panel.
 LABELS = {
@@ -48,16 +49,25 @@ def length(a):
     return math.sqrt(dot(a, a))
 
 
+def edges_of(face):
+    """The face's edges (a, b) in corner order, the last closing it."""
+    return zip(face, face[1:] + face[:1])
+
+
+def corners_of(face):
+    """Each run of three corners (a, b, c), for the turn at b, from the first corner on."""
+    return zip(face, face[1:] + face[:1], face[2:] + face[:2])
+
+
 def face_normal(verts, face):
     """The editor's normal of a face, and the length it was found with.
 
     Of the cross products (v1 - v0) x (v2 - v1) of consecutive corner triples,
     the longest, normalised; (0, 0, 0) where every one is zero.
     """
-    n = len(face)
     best, best_len = (0.0, 0.0, 0.0), 0.0
-    for k in range(n):
-        v0, v1, v2 = verts[face[k]], verts[face[(k + 1) % n]], verts[face[(k + 2) % n]]
+    for corner in corners_of(face):
+        v0, v1, v2 = (verts[v] for v in corner)
         c = cross(sub(v1, v0), sub(v2, v1))
         c_len = length(c)
         if c_len > best_len:
@@ -83,9 +93,8 @@ def projection_axes(normal):
 
 def is_concave(verts, face, normal):
     i, j = projection_axes(normal)
-    n = len(face)
-    for k in range(n):
-        a, b, c = verts[face[k]], verts[face[(k + 1) % n]], verts[face[(k + 2) % n]]
+    for corner in corners_of(face):
+        a, b, c = (verts[v] for v in corner)
         e0 = (b[i] - a[i], b[j] - a[j])
         e1 = (c[i] - b[i], c[j] - b[j])
         lengths = math.hypot(*e0) * math.hypot(*e1)
@@ -97,13 +106,11 @@ def is_concave(verts, face, normal):
 
 
 def is_degenerate(face):
-    n = len(face)
-    return any(face[k] == face[(k + 2) % n] for k in range(n))
+    return any(a == c for a, _, c in corners_of(face))
 
 
 def has_duplicate_point(face):
-    n = len(face)
-    return any(face[k] == face[(k + 1) % n] for k in range(n))
+    return any(a == b for a, b in edges_of(face))
 
 
 def is_non_planar(verts, face, normal):
@@ -154,10 +161,8 @@ def has_t_joint(verts, index, face, normal, edges, ends):
     """True when an edge a -> b of the face, open on its other side, has another
     face's corner c (of an edge c -> a) lying on it between a and b."""
     i, j = projection_axes(normal)
-    n = len(face)
     plane = dot(verts[face[0]], normal)
-    for k in range(n):
-        a, b = face[k], face[(k + 1) % n]
+    for a, b in edges_of(face):
         if (b, a) in edges:
             continue
         pa, pb = verts[a], verts[b]
@@ -188,13 +193,11 @@ def verify_room(verts, faces):
     and t_joints; vertex indices for duplicate_points and unused_points.
     """
     faces = [list(f) for f in faces]
-    result = {key: [] for key in FACE_CHECKS + VERTEX_CHECKS}
+    result = {key: [] for key in CHECKS}
     edges = set()
     ends = {}
     for index, face in enumerate(faces):
-        n = len(face)
-        for k in range(n):
-            a, b = face[k], face[(k + 1) % n]
+        for a, b in edges_of(face):
             edges.add((a, b))
             ends.setdefault(b, []).append((index, a))
 
@@ -234,9 +237,7 @@ def is_closed(faces):
     """Every edge used by exactly two faces."""
     uses = {}
     for face in faces:
-        n = len(face)
-        for k in range(n):
-            a, b = face[k], face[(k + 1) % n]
+        for a, b in edges_of(face):
             key = (a, b) if a < b else (b, a)
             uses[key] = uses.get(key, 0) + 1
     return bool(uses) and all(count == 2 for count in uses.values())

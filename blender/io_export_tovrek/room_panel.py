@@ -73,7 +73,7 @@ def check_active(context):
         lines = []
         if export_x.points_out(room):
             lines.append(("Faces point out of the room: flip them", None, []))
-        for key in room_check.FACE_CHECKS + room_check.VERTEX_CHECKS:
+        for key in room_check.CHECKS:
             if found[key]:
                 # With shared vertices, the room's numbers are the mesh's own.
                 kind = 'VERT' if key in room_check.VERTEX_CHECKS else 'FACE'
