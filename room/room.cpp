@@ -21,9 +21,9 @@ static int32_t beginChunk(CFILE* file, int32_t tag)
 static void endChunk(CFILE* file, int32_t savepos)
 {
     int32_t endpos = cftell(file);
-    cfseek(file, savepos, SEEK_SET);
+    cfseek(file, savepos);
     cf_WriteInt(file, endpos - savepos - 4);
-    cfseek(file, endpos, SEEK_SET);
+    cfseek(file, endpos);
 }
 
 static int64_t faceBytes(const mface& face)
@@ -84,15 +84,21 @@ void WriteRoom(CFILE* file, const mdata* md)
     cf_WriteInt(file, 4);
 }
 
+static void warn(const char* format, int32_t count, int32_t limit)
+{
+    std::printf("Warning: ");
+    std::printf(format, count, limit);
+    std::printf("\n");
+}
+
 void WarnRoomLimits(const mdata* md)
 {
     if (md->numverts > EDITOR_MAX_VERTS)
-        std::printf("Warning: the room has %d vertices; the level editor takes at most %d.\n", md->numverts, EDITOR_MAX_VERTS);
+        warn(TOO_MANY_VERTS, md->numverts, EDITOR_MAX_VERTS);
     if (md->numfaces > EDITOR_MAX_FACES)
-        std::printf("Warning: the room has %d faces; the level editor takes at most %d.\n", md->numfaces, EDITOR_MAX_FACES);
+        warn(TOO_MANY_FACES, md->numfaces, EDITOR_MAX_FACES);
     if (md->maxnumvertsinface > EDITOR_MAX_CORNERS)
-        std::printf("Warning: the room has a face of %d corners; the level editor takes at most %d per face.\n",
-                    md->maxnumvertsinface, EDITOR_MAX_CORNERS);
+        warn(TOO_MANY_CORNERS, md->maxnumvertsinface, EDITOR_MAX_CORNERS);
 }
 
 bool SaveRoom(const char* filename, const mdata* md, std::string& error)

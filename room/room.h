@@ -3,6 +3,7 @@
 
 #include "driver/mdata.h"
 #include "room/cfile.h"
+#include "room/limits.h"
 
 #include <cstdint>
 #include <string>
@@ -14,11 +15,6 @@ const int32_t ROOM_END_CHUNK = 3;
 const int32_t ROOMFILE_VERSION = 4;
 const int32_t LIGHT_MULTIPLE_DEFAULT = 4;
 const int32_t TEXTURE_DEFAULT = 0;
-
-// What the level editor is built for; a larger room loads but corrupts its memory later.
-const int32_t EDITOR_MAX_VERTS = 10000;
-const int32_t EDITOR_MAX_FACES = 3000;
-const int32_t EDITOR_MAX_CORNERS = 64;
 
 // The size in bytes of the room file for `md`.
 int64_t RoomFileSize(const mdata* md);

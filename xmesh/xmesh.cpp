@@ -1,5 +1,7 @@
 #include "xmesh/xmesh.h"
 
+#include "room/limits.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <charconv>
@@ -203,10 +205,11 @@ std::string found(stelle at)
     return "\"" + word + "\"";
 }
 
+// Refuses the text: says what was expected at the cursor, and on which line.
 #if defined(__GNUC__)
 __attribute__((format(printf, 3, 4)))
 #endif
-bool fail(ReadError* err, const stelle& at, const char* format, ...)
+bool refuse(ReadError* err, const stelle& at, const char* format, ...)
 {
     char what[512];
     va_list args;
@@ -250,13 +253,13 @@ bool readCount(stelle& at, int32_t& count, const char* name, int min_bytes, Read
 {
     Num r = readInt(at, count);
     if (r == Num::none)
-        return fail(err, at, "expected the %s, found %s", name, found(at).c_str());
+        return refuse(err, at, "expected the %s, found %s", name, found(at).c_str());
     if (r == Num::too_large || tooMany(at, count, min_bytes))
-        return fail(err, at, "the %s is larger than the rest of the file could hold", name);
+        return refuse(err, at, "the %s is larger than the rest of the file could hold", name);
     if (count < 0)
-        return fail(err, at, "the %s is negative", name);
+        return refuse(err, at, "the %s is negative", name);
     if (!expect(at, ';'))
-        return fail(err, at, "expected ';' after the %s, found %s", name, found(at).c_str());
+        return refuse(err, at, "expected ';' after the %s, found %s", name, found(at).c_str());
     return true;
 }
 
@@ -282,10 +285,10 @@ bool badSeparator(stelle& at, int32_t i, int32_t count, const ListName& name, Re
     bool last = i + 1 == count;
     char sep = peek(at);
     if (sep == ';')
-        return fail(err, at, "%s ends after %d of %d %s", describe(name).c_str(), i + 1, count, name.elements);
+        return refuse(err, at, "%s ends after %d of %d %s", describe(name).c_str(), i + 1, count, name.elements);
     if (sep == ',')
-        return fail(err, at, "%s goes on past its count of %d %s", describe(name).c_str(), count, name.elements);
-    return fail(err, at, "expected '%c' in %s after %s %d, found %s", last ? ';' : ',', describe(name).c_str(),
+        return refuse(err, at, "%s goes on past its count of %d %s", describe(name).c_str(), count, name.elements);
+    return refuse(err, at, "expected '%c' in %s after %s %d, found %s", last ? ';' : ',', describe(name).c_str(),
                 name.element, i, found(at).c_str());
 }
 
@@ -328,9 +331,9 @@ bool detectNumVerts(stelle& at, int32_t& numverts, ReadError* err)
     // The first digit after the marker starts the count, whatever stands before it.
     digitSkip(at);
     if (at.p == at.end)
-        return fail(err, at, "expected the vertex count after \"Mesh {\", found the end of the file");
+        return refuse(err, at, "expected the vertex count after \"Mesh {\", found the end of the file");
     if (at.p[-1] == '-')
-        return fail(err, at, "the vertex count is negative");
+        return refuse(err, at, "the vertex count is negative");
     if (!readCount(at, numverts, "vertex count", 6, err))
         return false;
     std::printf("Found %d vertices\n", numverts);
@@ -344,7 +347,7 @@ bool readVertices(stelle& at, mdata* md, ReadError* err)
         emptyList(at);
     for (int32_t i = 0; i < md->numverts; ++i) {
         if (const char* missing = readVector(at, md->verts[i]))
-            return fail(err, at, "vertex %d: expected %s, found %s", i, missing, found(at).c_str());
+            return refuse(err, at, "vertex %d: expected %s, found %s", i, missing, found(at).c_str());
         if (!listSeparator(at, i, md->numverts, ListName{"the vertex list", -1, "vertex", "vertices"}, err))
             return false;
     }
@@ -359,12 +362,6 @@ bool detectnumfaces(stelle& at, int32_t& numfaces, ReadError* err)
     return true;
 }
 
-// The room file keeps an index in a 16-bit field that the level editor reads as signed.
-const int32_t MAX_ROOM_INDEX = 32767;
-// The level editor keeps a face's corner count in one byte: a larger count
-// loads cut to 8 bits, and the rest of the room is read out of step.
-const int32_t MAX_ROOM_CORNERS = 255;
-
 bool readFaces(stelle& at, mdata* md, ReadError* err)
 {
     // Faces are appended, so that no pass clears the array first. Room for
@@ -376,32 +373,32 @@ bool readFaces(stelle& at, mdata* md, ReadError* err)
         mface face{0, 0};
         Num r = readInt(at, face.num_verts);
         if (r == Num::none)
-            return fail(err, at, "face %d: expected the corner count, found %s", i, found(at).c_str());
+            return refuse(err, at, "face %d: expected the corner count, found %s", i, found(at).c_str());
         if (r == Num::too_large || tooMany(at, face.num_verts, 2))
-            return fail(err, at, "face %d: the corner count is larger than the rest of the file could hold", i);
+            return refuse(err, at, "face %d: the corner count is larger than the rest of the file could hold", i);
         if (face.num_verts < 1)
-            return fail(err, at, "face %d: the corner count is %d; a face needs at least one corner", i,
+            return refuse(err, at, "face %d: the corner count is %d; a face needs at least one corner", i,
                         face.num_verts);
         if (face.num_verts > MAX_ROOM_CORNERS)
-            return fail(err, at, "face %d: the corner count is %d; the level editor reads at most %d corners a face",
+            return refuse(err, at, "face %d: the corner count is %d; the level editor reads at most %d corners a face",
                         i, face.num_verts, MAX_ROOM_CORNERS);
         if (!expect(at, ';'))
-            return fail(err, at, "face %d: expected ';' after the corner count, found %s", i, found(at).c_str());
+            return refuse(err, at, "face %d: expected ';' after the corner count, found %s", i, found(at).c_str());
         if (md->face_verts.size() > size_t(INT32_MAX - face.num_verts))
-            return fail(err, at, "face %d: the mesh has more corners than a room file can hold", i);
+            return refuse(err, at, "face %d: the mesh has more corners than a room file can hold", i);
 
         face.first = int32_t(md->face_verts.size());
         const ListName indices{"the index list", i, "index", "indices"};
         for (int32_t t = 0; t < face.num_verts; ++t) {
             int32_t index = 0;
             if (readInt(at, index) != Num::ok)
-                return fail(err, at, "face %d: expected vertex index %d of %d, found %s", i, t, face.num_verts,
+                return refuse(err, at, "face %d: expected vertex index %d of %d, found %s", i, t, face.num_verts,
                             found(at).c_str());
             if (index < 0 || index >= md->numverts)
-                return fail(err, at, "face %d: vertex index %d is out of range; the mesh has %d vertices", i, index,
+                return refuse(err, at, "face %d: vertex index %d is out of range; the mesh has %d vertices", i, index,
                             md->numverts);
             if (index > MAX_ROOM_INDEX)
-                return fail(err, at, "face %d: vertex index %d is above %d, the largest the level editor can read",
+                return refuse(err, at, "face %d: vertex index %d is above %d, the largest the level editor can read",
                             i, index, MAX_ROOM_INDEX);
             md->face_verts.push_back(int16_t(index));
             if (!listSeparator(at, t, face.num_verts, indices, err))
@@ -470,7 +467,7 @@ bool DateiLesen(mdata* md, std::string_view puf, ReadError* err)
     *md = mdata();
     stelle at{puf.data(), puf.data(), puf.data() + puf.size()};
     if (!find(at, MESH_MARKER))
-        return fail(err, at, "expected a mesh: \"Mesh {\" at the start of a line");
+        return refuse(err, at, "expected a mesh: \"Mesh {\" at the start of a line");
     advance(at, MESH_MARKER.size());
 
     if (!detectNumVerts(at, md->numverts, err) || !readVertices(at, md, err))
