@@ -10,7 +10,8 @@
 
 namespace fs = std::filesystem;
 
-static LoadResult fail(std::string& error, const std::string& name, const char* why)
+// Loading `name` failed: `error` becomes the message line that says why.
+static LoadResult loadFailed(std::string& error, const std::string& name, const char* why)
 {
     error = name + ": " + why + "\n";
     return LoadResult::failed;
@@ -40,7 +41,7 @@ LoadResult LoadText(const std::string& name, TextBuffer& puf, std::string& error
     // Some systems open a folder for reading and only fail on the first read;
     // ask first so that every platform says the same.
     if (fs::is_directory(path, ec))
-        return fail(error, name, "cannot read it: it is a folder, not a file");
+        return loadFailed(error, name, "cannot read it: it is a folder, not a file");
 
     std::FILE* infile = OpenFile(path, "rb");
     if (!infile)
@@ -52,10 +53,10 @@ LoadResult LoadText(const std::string& name, TextBuffer& puf, std::string& error
     } else {
         try {
             if (!readAll(infile, puf.bytes))
-                result = fail(error, name, "reading it failed");
+                result = loadFailed(error, name, "reading it failed");
             puf.text = std::string_view(puf.bytes.data(), puf.bytes.size());
         } catch (const std::bad_alloc&) {
-            result = fail(error, name, "cannot read it: it is too large for this computer's memory");
+            result = loadFailed(error, name, "cannot read it: it is too large for this computer's memory");
         }
     }
     std::fclose(infile);

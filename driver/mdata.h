@@ -16,7 +16,7 @@ struct mface {
 typedef struct tagmdata {
     int32_t numverts = 0;
     int32_t numfaces = 0;
-    int32_t maxnumvertsinface = 0; // informational; the writer does not need it
+    int32_t maxnumvertsinface = 0; // the largest corner count: the limit warnings read it, the layout does not
 
     std::vector<mvertex> verts;   // numverts positions, in file order
     std::vector<mface> faces;     // numfaces faces, in file order
@@ -25,6 +25,6 @@ typedef struct tagmdata {
     // The corner indices of all faces, face after face, as the text gives them.
     // One flat array holds faces of any corner count without a heap block per
     // face, and 16 bits an index, as in the room file: the reader takes no
-    // index beyond 32767, the largest the level editor reads.
+    // index beyond MAX_ROOM_INDEX, the largest the level editor reads.
     std::vector<int16_t> face_verts;
 } mdata;
