@@ -25,7 +25,6 @@ static void moveWindow(CFILE* file, int64_t target)
                 file->bytes.resize(end); // a gap before `start` reads as zeros, as in a file
             std::copy(file->window.begin(), file->window.begin() + long(file->used), file->bytes.begin() + long(file->start));
         }
-        file->extent = std::max(file->extent, file->start + int64_t(file->used));
     }
     file->start = target;
     file->pos = 0;
@@ -42,16 +41,10 @@ void cf_makeRoom(CFILE* file)
         moveWindow(file, file->start + int64_t(file->pos));
 }
 
-void cfseek(CFILE* file, int32_t savepos, int whence)
+void cfseek(CFILE* file, int32_t savepos)
 {
     catchUp(file);
-    int64_t base = 0;
-    if (whence == SEEK_CUR)
-        base = cftell(file);
-    else if (whence == SEEK_END)
-        base = file->used ? std::max(file->extent, file->start + int64_t(file->used)) : file->extent;
-
-    int64_t target = base + savepos;
+    int64_t target = savepos;
     if (target < 0) {
         file->failed = true; // a file refuses such a seek and stays where it is
         return;

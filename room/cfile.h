@@ -28,7 +28,6 @@ struct CFILE {
     size_t used = 0;  // the window's written bytes: [0, max(used, pos)); see cf_put
     int64_t start = 0;
     int64_t filepos = 0; // where `fp` stands
-    int64_t extent = 0;  // the file's size: the end of all that was handed to it
     bool failed = false; // a write or seek of `fp` failed, or a seek before the start
 };
 
@@ -76,9 +75,10 @@ inline int32_t cftell(CFILE* file)
     return int32_t(file->start + int64_t(file->pos));
 }
 
-// As with a file, a position past the end is allowed: writing there leaves
-// zeros in the gap, and seeking there alone does not make the file longer.
-void cfseek(CFILE* file, int32_t savepos, int whence);
+// Moves to `savepos` bytes from the start of the file. As with a file, a
+// position past the end is allowed: writing there leaves zeros in the gap, and
+// seeking there alone does not make the file longer.
+void cfseek(CFILE* file, int32_t savepos);
 
 // Finishes the file. With `fp`: writes what is buffered and closes `fp`,
 // returning false when any write, seek, the flush or the close failed. Without

@@ -31,38 +31,37 @@ TEST(WritePrimitives, WriteAndSeekAsAPlainFileDoes)
         {"no gaps between values", [](CFILE* f) { cf_WriteByte(f, 1); cf_WriteShort(f, 2); cf_WriteInt(f, 3); },
          {1, 2, 0, 3, 0, 0, 0}},
         {"nothing written", [](CFILE*) {}, {}},
-        {"seek to the end of a fresh file", [](CFILE* f) { cfseek(f, 0, SEEK_END); }, {}, 0},
-        {"seek to the end of a fresh file, then write",
-         [](CFILE* f) { cfseek(f, 0, SEEK_END); cf_WriteByte(f, 9); }, {9}},
+        {"seek to the start of a fresh file", [](CFILE* f) { cfseek(f, 0); }, {}, 0},
+        {"seek to the start of a fresh file, then write", [](CFILE* f) { cfseek(f, 0); cf_WriteByte(f, 9); }, {9}},
         {"back-patching a length",
          [](CFILE* f) {
              cf_WriteInt(f, 5);
              cf_WriteInt(f, -1);
              cf_WriteInt(f, 7);
-             cfseek(f, 4, SEEK_SET);
+             cfseek(f, 4);
              cf_WriteInt(f, 4);
-             cfseek(f, 12, SEEK_SET);
+             cfseek(f, 12);
          },
          {5, 0, 0, 0, 4, 0, 0, 0, 7, 0, 0, 0}},
         {"a gap left by a seek past the end reads as zeros",
-         [](CFILE* f) { cf_WriteByte(f, 1); cfseek(f, 4, SEEK_SET); cf_WriteByte(f, 2); }, {1, 0, 0, 0, 2}},
+         [](CFILE* f) { cf_WriteByte(f, 1); cfseek(f, 4); cf_WriteByte(f, 2); }, {1, 0, 0, 0, 2}},
         {"two seeks past the end in a row, then a write",
-         [](CFILE* f) { cf_WriteByte(f, 1); cfseek(f, 9, SEEK_SET); cfseek(f, 6, SEEK_SET); cf_WriteByte(f, 2); },
+         [](CFILE* f) { cf_WriteByte(f, 1); cfseek(f, 9); cfseek(f, 6); cf_WriteByte(f, 2); },
          {1, 0, 0, 0, 0, 0, 2}},
         {"a seek past the end without a write leaves the size",
-         [](CFILE* f) { cf_WriteInt(f, 5); cfseek(f, 100, SEEK_SET); }, {5, 0, 0, 0}, 100},
+         [](CFILE* f) { cf_WriteInt(f, 5); cfseek(f, 100); }, {5, 0, 0, 0}, 100},
         {"seek to offset 0 after a seek past the end",
-         [](CFILE* f) { cf_WriteInt(f, 0x04030201); cfseek(f, 50, SEEK_SET); cfseek(f, 0, SEEK_SET); cf_WriteByte(f, 9); },
+         [](CFILE* f) { cf_WriteInt(f, 0x04030201); cfseek(f, 50); cfseek(f, 0); cf_WriteByte(f, 9); },
          {9, 2, 3, 4}, 1},
         {"seek to offset 0 after a write past the end",
-         [](CFILE* f) { cf_WriteByte(f, 1); cfseek(f, 3, SEEK_SET); cf_WriteByte(f, 2); cfseek(f, 0, SEEK_SET); cf_WriteByte(f, 3); },
+         [](CFILE* f) { cf_WriteByte(f, 1); cfseek(f, 3); cf_WriteByte(f, 2); cfseek(f, 0); cf_WriteByte(f, 3); },
          {3, 0, 0, 2}, 1},
-        {"seeks from the end and from the current position",
+        {"seeks back and forth inside the written bytes",
          [](CFILE* f) {
              cf_WriteInt(f, 0x04030201);
-             cfseek(f, -3, SEEK_END);
+             cfseek(f, 1);
              cf_WriteByte(f, 9);
-             cfseek(f, 1, SEEK_CUR);
+             cfseek(f, 3);
              cf_WriteByte(f, 8);
          },
          {1, 9, 3, 8}},
@@ -92,7 +91,7 @@ TEST(WritePrimitives, ASeekBeforeTheStartIsAFailure)
 {
     CFILE file;
     cf_WriteInt(&file, 5);
-    cfseek(&file, -1, SEEK_SET);
+    cfseek(&file, -1);
     EXPECT_EQ(cftell(&file), 4);
     cf_WriteByte(&file, 6);
     EXPECT_FALSE(cfclose(&file));
@@ -108,7 +107,7 @@ TEST(WritePrimitives, AFailedSeekOfTheFileIsReportedOnClose)
     ASSERT_NE(file.fp, nullptr);
     for (size_t i = 0; i < CF_BUFFER_SIZE + 10; ++i) // past the window: its bytes go to the stream
         cf_WriteByte(&file, 1);
-    cfseek(&file, 0, SEEK_SET);
+    cfseek(&file, 0);
     cf_WriteInt(&file, 7); // this must go back to offset 0, which a pipe cannot do
     EXPECT_FALSE(cfclose(&file)); // glibc's fclose also waits for a popen stream's command
 }
@@ -135,13 +134,13 @@ TEST(WritePrimitives, FileAndMemoryGiveTheSameBytes)
         for (int32_t i = 0; i < 800000; ++i)
             cf_WriteInt(file, i * 7);
         int32_t end = cftell(file);
-        cfseek(file, 4, SEEK_SET);
+        cfseek(file, 4);
         cf_WriteInt(file, end - 8);
-        cfseek(file, end + 3, SEEK_SET); // a gap of three bytes
+        cfseek(file, end + 3); // a gap of three bytes
         cf_WriteShort(file, 0x1234);
-        cfseek(file, 100, SEEK_SET);
+        cfseek(file, 100);
         cf_WriteByte(file, 42);
-        cfseek(file, 0, SEEK_END);
+        cfseek(file, end + 5); // back to the end
         cf_WriteByte(file, 43);
     };
     CFILE memory;
@@ -193,8 +192,8 @@ TEST(WritePrimitives, AnySequenceOfWritesAndSeeksGivesThePlainFilesBytes)
         if (rng() % 3 == 0) {
             // A seek anywhere up to a little past the end, the way the room writer's are made.
             size_t target = rng() % (std::min(plain.bytes.size(), span) + 64);
-            cfseek(&memory, int32_t(target), SEEK_SET);
-            cfseek(&file, int32_t(target), SEEK_SET);
+            cfseek(&memory, int32_t(target));
+            cfseek(&file, int32_t(target));
             plain.pos = target;
         } else {
             size_t run = rng() % 3 == 0 ? rng() % 5 : rng() % (CF_BUFFER_SIZE / 8);
