@@ -1,7 +1,7 @@
 // The whole conversion in memory: check the text, read the mesh, lay out the
 // room file, and hold every converted room to the file's own arithmetic.
 #include "room/room.h"
-#include "tests/roomread.h"
+#include "room/roomread.h"
 #include "xmesh/xmesh.h"
 
 #include <cstdio>
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     require(md.verts.size() == size_t(md.numverts) && md.faces.size() == size_t(md.numfaces),
             "counts and arrays differ");
     for (int32_t index : md.face_verts)
-        require(index >= 0 && index < md.numverts && index <= 32767, "an index the editor cannot use");
+        require(index >= 0 && index < md.numverts && index <= MAX_ROOM_INDEX, "an index the editor cannot use");
 
     CFILE file;
     WriteRoom(&file, &md);

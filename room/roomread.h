@@ -1,5 +1,6 @@
-// A room file read back the way the level editor reads it. Shared by the
-// tests and the fuzz target.
+// A room file read back the way the level editor's loader reads it, with
+// every chunk length checked: the writer's twin, for the tests and the fuzz
+// target to hold what was written against what the editor will see.
 #pragma once
 
 #include "driver/mdata.h"
