@@ -11,16 +11,6 @@
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#endif
-
 static void hilfe()
 {
     std::printf("Version 0.9.0a :)\n");
@@ -50,27 +40,9 @@ static void hilfe()
     fail("file looks strange. I leave\n\n");
 }
 
-#ifdef _WIN32
-static UINT consoleCodePage;
-
-// Windows hands the names over in UTF-16. The program holds them in UTF-8, so
-// that a name in any script reaches the files whole and shows on the console.
-int wmain(int argc, wchar_t** wargv)
+// The whole run, from the command line to the exit status.
+static int run(const std::vector<std::string>& args)
 {
-    std::vector<std::string> args;
-    for (int i = 0; i < argc; ++i)
-        args.push_back(Utf8(wargv[i]));
-    // The console report is the same text on every system: LF line ends, no
-    // CR added, names in UTF-8. The console gets its own code page back at the end.
-    _setmode(_fileno(stdout), _O_BINARY);
-    consoleCodePage = GetConsoleOutputCP();
-    SetConsoleOutputCP(CP_UTF8);
-    std::atexit([] { SetConsoleOutputCP(consoleCodePage); });
-#else
-int main(int argc, char** argv)
-{
-    std::vector<std::string> args(argv, argv + argc);
-#endif
     if (args.size() <= 1) {
         hilfe();
         return 1;
@@ -119,3 +91,22 @@ int main(int argc, char** argv)
         fail(error);
     return 0;
 }
+
+#ifdef _WIN32
+// Windows hands the names over in UTF-16. The program holds them in UTF-8, so
+// that a name in any script reaches the files whole and shows on the console.
+int wmain(int argc, wchar_t** wargv)
+{
+    SetUpConsole();
+    std::vector<std::string> args;
+    for (int i = 0; i < argc; ++i)
+        args.push_back(Utf8(wargv[i]));
+    return run(args);
+}
+#else
+int main(int argc, char** argv)
+{
+    SetUpConsole();
+    return run(std::vector<std::string>(argv, argv + argc));
+}
+#endif

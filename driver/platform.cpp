@@ -8,13 +8,9 @@
 #include <string>
 
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#define WIN32_LEAN_AND_MEAN
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
+#include <windows.h> // the build defines NOMINMAX and WIN32_LEAN_AND_MEAN
 #else
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -51,6 +47,17 @@ std::string Utf8(const wchar_t* text)
     WideCharToMultiByte(CP_UTF8, 0, text, -1, &utf8[0], size, nullptr, nullptr);
     utf8.resize(utf8.size() - 1); // the terminating NUL
     return utf8;
+}
+
+static UINT consoleCodePage;
+
+void SetUpConsole()
+{
+    // No CR added to a line end; UTF-8 as the program holds names.
+    _setmode(_fileno(stdout), _O_BINARY);
+    consoleCodePage = GetConsoleOutputCP();
+    SetConsoleOutputCP(CP_UTF8);
+    std::atexit([] { SetConsoleOutputCP(consoleCodePage); });
 }
 
 std::FILE* OpenFile(const fs::path& path, const char* mode)
@@ -194,6 +201,11 @@ void UnmapFile(FileMapping& mapping)
 }
 
 #else
+
+void SetUpConsole()
+{
+    // The console already takes the report as it is.
+}
 
 std::FILE* OpenFile(const fs::path& path, const char* mode)
 {

@@ -47,6 +47,11 @@ struct FileMapping {
 bool MapFile(std::FILE* file, FileMapping& mapping);
 void UnmapFile(FileMapping& mapping);
 
+// Sets the console up for the report, which is the same text on every
+// system: LF line ends, and names in UTF-8. On Windows the console gets its
+// own code page back when the run ends.
+void SetUpConsole();
+
 #ifdef _WIN32
 // A UTF-16 string of Windows, such as an argument of wmain, as UTF-8.
 std::string Utf8(const wchar_t* text);

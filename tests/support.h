@@ -1,28 +1,26 @@
-// Helpers shared by the tests: byte builders, a room file reader, temporary
-// folders and running the built program the way a user does.
+// Helpers shared by the tests: byte builders, temporary folders and running
+// the built program the way a user does.
 #pragma once
 
 #include "driver/mdata.h"
-#include "roomread.h"
+#include "driver/platform.h"
+#include "room/roomread.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#else
+#ifndef _WIN32
 #include <sys/wait.h>
 #endif
 
@@ -63,20 +61,10 @@ inline Bytes expectedRoom(const std::vector<mvertex>& verts, const std::vector<s
     return w.out;
 }
 
-// fopen for a path, reaching names in any script on Windows too.
-inline std::FILE* openPath(const fs::path& path, const char* mode)
-{
-#ifdef _WIN32
-    return _wfopen(path.c_str(), std::wstring(mode, mode + std::strlen(mode)).c_str());
-#else
-    return std::fopen(path.c_str(), mode);
-#endif
-}
-
 inline Bytes readFile(const fs::path& path)
 {
     Bytes bytes;
-    if (std::FILE* in = openPath(path, "rb")) {
+    if (std::FILE* in = OpenFile(path, "rb")) {
         unsigned char chunk[65536];
         for (size_t n; (n = std::fread(chunk, 1, sizeof(chunk), in)) > 0;)
             bytes.insert(bytes.end(), chunk, chunk + n);
@@ -93,7 +81,7 @@ inline std::string readText(const fs::path& path)
 
 inline void writeFile(const fs::path& path, const std::string& text)
 {
-    std::FILE* out = openPath(path, "wb");
+    std::FILE* out = OpenFile(path, "wb");
     if (!out || std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fclose(out) != 0)
         throw std::runtime_error("cannot write " + path.u8string());
 }
@@ -143,17 +131,6 @@ inline std::string quoteArg(const std::string& arg)
 #endif
 }
 
-#ifdef _WIN32
-inline std::wstring widen(const std::string& utf8)
-{
-    int size = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-    std::wstring wide(size_t(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &wide[0], size);
-    wide.resize(wide.size() - 1);
-    return wide;
-}
-#endif
-
 // Runs the built program in `dir` with `args` (UTF-8), as a user would from a
 // shell. `setup` goes before the command (POSIX shells only), such as a ulimit.
 inline RunResult runTovrek(const fs::path& dir, const std::vector<std::string>& args, const std::string& setup = "")
@@ -177,12 +154,12 @@ inline RunResult runTovrek(const fs::path& dir, const std::vector<std::string>& 
     // exits with either), so the run is tried again, and the log says so.
     for (int attempt = 1;; ++attempt) {
         errno = 0;
-        run.status = _wsystem(widen("\"" + cmd + "\"").c_str());
+        run.status = _wsystem(FilePath("\"" + cmd + "\"").c_str()); // the command in UTF-16
         bool cmdFailed = run.status == -1 && errno != 0;
         if (!(cmdFailed || run.status == 9009) || attempt == 5)
             break;
         std::fprintf(stderr, "runTovrek: %s did not start; trying again\n", cmdFailed ? "cmd.exe" : "tovrek.exe");
-        Sleep(100 * attempt);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100 * attempt));
     }
 #else
     int raw = std::system(cmd.c_str());

@@ -9,6 +9,7 @@
 
 #ifdef _WIN32
 #include <share.h>
+#include <windows.h>
 #else
 #include <csignal>
 #include <fcntl.h>

@@ -69,7 +69,7 @@ TEST(MapFile, MapsEveryByteOrNothing)
         std::string bytes(size, 'm');
         bytes.back() = 'e';
         writeFile(dir / "file.x", bytes);
-        std::FILE* file = openPath(dir / "file.x", "rb");
+        std::FILE* file = OpenFile(dir / "file.x", "rb");
         ASSERT_NE(file, nullptr);
         FileMapping mapping;
         ASSERT_TRUE(MapFile(file, mapping)) << size;
@@ -80,7 +80,7 @@ TEST(MapFile, MapsEveryByteOrNothing)
         EXPECT_EQ(mapping.data, nullptr);
     }
     writeFile(dir / "empty.x", "");
-    std::FILE* empty = openPath(dir / "empty.x", "rb");
+    std::FILE* empty = OpenFile(dir / "empty.x", "rb");
     FileMapping mapping;
     EXPECT_FALSE(MapFile(empty, mapping));
     std::fclose(empty);
