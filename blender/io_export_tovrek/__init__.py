@@ -1,3 +1,8 @@
+# The add-on: the export operator and its preferences here; the mesh taken
+# from Blender and tovrek run in export_x; the .x text, the limits, the room
+# check and the panel's report in plain modules that need no Blender
+# (x_layout, limits, room_check, report); the Descent 3 Room panel in room_panel.
+
 bl_info = {
     "name": "DirectX for tovrek",
     "author": "tovrek",
@@ -10,15 +15,14 @@ bl_info = {
 
 if "bpy" in locals():
     import importlib
-    importlib.reload(room_check)  # noqa: F821
-    importlib.reload(export_x)  # noqa: F821
-    importlib.reload(room_panel)  # noqa: F821
+    for module in (limits, room_check, x_layout, report, export_x, room_panel):  # noqa: F821
+        importlib.reload(module)
 
 import bpy
-from bpy.props import BoolProperty, EnumProperty, FloatProperty, StringProperty
+from bpy.props import BoolProperty, EnumProperty, FloatProperty, PointerProperty, StringProperty
 from bpy_extras.io_utils import ExportHelper
 
-from . import export_x, room_check, room_panel  # noqa: F401
+from . import export_x, limits, report, room_check, room_panel, x_layout  # noqa: F401
 
 
 class TovrekPreferences(bpy.types.AddonPreferences):
@@ -103,19 +107,9 @@ class ExportTovrekX(bpy.types.Operator, ExportHelper):
 
     def execute(self, context):
         prefs = context.preferences.addons[__package__].preferences
+        options = self.as_keywords(ignore=("filepath", "filter_glob", "check_existing"))
         try:
-            reports = export_x.save(
-                context, self.filepath,
-                use_selection=self.use_selection,
-                use_shared_vertices=self.use_shared_vertices,
-                axes=self.axes,
-                use_flip_z=self.use_flip_z,
-                use_transform=self.use_transform,
-                global_scale=self.global_scale,
-                use_modifiers=self.use_modifiers,
-                convert_to_room=self.convert_to_room,
-                tovrek_path=prefs.tovrek_path,
-            )
+            reports = export_x.save(context, self.filepath, tovrek_path=prefs.tovrek_path, **options)
         except export_x.ExportError as e:
             self.report({'ERROR'}, str(e))
             return {'CANCELLED'}
@@ -128,18 +122,26 @@ def menu_func_export(self, context):
     self.layout.operator(ExportTovrekX.bl_idname, text="DirectX for tovrek (.x)")
 
 
-classes = (TovrekPreferences, ExportTovrekX)
+classes = (
+    TovrekPreferences,
+    ExportTovrekX,
+    room_panel.TovrekRoomSettings,
+    room_panel.MESH_OT_tovrek_room_check,
+    room_panel.MESH_OT_tovrek_room_select,
+    room_panel.MESH_OT_tovrek_room_triangulate,
+    room_panel.VIEW3D_PT_tovrek_room,
+)
 
 
 def register():
     for cls in classes:
         bpy.utils.register_class(cls)
-    room_panel.register()
+    bpy.types.Scene.tovrek_room = PointerProperty(type=room_panel.TovrekRoomSettings)
     bpy.types.TOPBAR_MT_file_export.append(menu_func_export)
 
 
 def unregister():
     bpy.types.TOPBAR_MT_file_export.remove(menu_func_export)
-    room_panel.unregister()
+    del bpy.types.Scene.tovrek_room
     for cls in reversed(classes):
         bpy.utils.unregister_class(cls)

@@ -1,278 +1,17 @@
-# Writes one Blender mesh as DirectX .x text in the layout of Blender 2.4x's
-# DirectX exporter, the layout tovrek reads, and runs tovrek on it.
+# Takes one mesh from Blender, writes it as the .x text tovrek reads (the text
+# itself is x_layout's), and runs tovrek on it.
 
-import math
 import os
 import shutil
 import subprocess
-from collections import namedtuple
 
 import bpy
 
-from . import room_check
-
-# What the room file and the level editor can take.
-MAX_VERTICES = 32768  # indices are 16-bit fields the editor reads as signed
-MAX_CORNERS = 255     # the editor keeps a face's corner count in one byte
-EDITOR_MAX_VERTS = 10000
-EDITOR_MAX_FACES = 3000
-EDITOR_MAX_CORNERS = 64
-
-DEFAULT_MATERIAL = ("Material", (0.8, 0.8, 0.8), 0.5, (1.0, 1.0, 1.0))
-
-
-# One mesh as the .x text states it, taken from Blender by `gather`: verts and
-# normals hold one (x, y, z) per mesh vertex, faces one tuple of vertex indices
-# per face, corner_normals and uvs one entry per corner in face order (uvs is
-# None without a UV map), materials (name, diffuse rgb, specular power,
-# specular rgb) tuples, face_materials one index per face; matrix is the
-# object's transform as .x rows, or the identity where it is applied.
-XMesh = namedtuple("XMesh", "name matrix verts normals faces corner_normals uvs materials face_materials")
+from . import x_layout
 
 
 class ExportError(Exception):
     pass
-
-
-def round_old(value, digits=4):
-    """Rounds as the old exporter's Python did: halves away from zero.
-
-    Python 3 rounds halves to even, which would print grid values such as
-    0.03125 differently from the files the old exporter wrote.
-    """
-    f = 10.0 ** digits
-    x = value * f
-    x = math.floor(x + 0.5) if x >= 0.0 else math.ceil(x - 0.5)
-    return x / f
-
-
-def num(value):
-    return "%f" % round_old(value)
-
-
-def x_name(name):
-    """A name as .x text takes it: '.' and blanks become '_', and a leading digit gets a '_'."""
-    name = name.replace(".", "_").replace(" ", "_")
-    if name[:1].isdigit():
-        name = "_" + name
-    return name
-
-
-HEADER = """xof 0303txt 0032
-
-
-template VertexDuplicationIndices {
- <b8d65549-d7c9-4995-89cf-53a9a8b031e3>
- DWORD nIndices;
- DWORD nOriginalVertices;
- array DWORD indices[nIndices];
-}
-template XSkinMeshHeader {
- <3cf169ce-ff7c-44ab-93c0-f78f62d172e2>
- WORD nMaxSkinWeightsPerVertex;
- WORD nMaxSkinWeightsPerFace;
- WORD nBones;
-}
-template SkinWeights {
- <6f0d123b-bad2-4167-a0d0-80224f25fabb>
- STRING transformNodeName;
- DWORD nWeights;
- array DWORD vertexIndices[nWeights];
- array FLOAT weights[nWeights];
- Matrix4x4 matrixOffset;
-}
-
-"""
-
-
-def frame_matrix(rows):
-    lines = ["  FrameTransformMatrix {\n"]
-    for i, row in enumerate(rows):
-        lines.append("    " + ", ".join(num(v) for v in row) + (";;\n" if i == 3 else ",\n"))
-    lines.append("  }\n")
-    return "".join(lines)
-
-
-def vector_lines(vectors):
-    last = len(vectors) - 1
-    return "".join("%s; %s; %s;%s\n" % (num(x), num(y), num(z), ";" if i == last else ",")
-                   for i, (x, y, z) in enumerate(vectors))
-
-
-def face_lines(faces):
-    last = len(faces) - 1
-    return "".join("%d; %s;%s\n" % (len(f), ", ".join(str(i) for i in f), ";" if k == last else ",")
-                   for k, f in enumerate(faces))
-
-
-# The level editor's axes: y up, and left-handed like DirectX. Its own
-# importer for a z-up format takes (x, y, z) to (-x, z, -y), a mirror, and
-# turns every face around so that each keeps its side.
-DESCENT3_AXES = ((-1.0, 0.0, 0.0), (0.0, 0.0, 1.0), (0.0, -1.0, 0.0))
-BLENDER_AXES = ((1.0, 0.0, 0.0), (0.0, 1.0, 0.0), (0.0, 0.0, 1.0))
-IDENTITY = ((1.0, 0.0, 0.0, 0.0), (0.0, 1.0, 0.0, 0.0), (0.0, 0.0, 1.0, 0.0), (0.0, 0.0, 0.0, 1.0))
-
-
-def apply(axes, v, scale=1.0):
-    return tuple(scale * (row[0] * v[0] + row[1] * v[1] + row[2] * v[2]) for row in axes)
-
-
-def turned(face):
-    """The face seen from its other side: the first corner kept, the rest reversed."""
-    return face[:1] + face[:0:-1]
-
-
-# The mesh as the .x text states it, after vertex sharing, axes and scale:
-# verts, normals and uvs hold one entry per written vertex, faces the written
-# corner order, source the mesh vertex each written vertex comes from; root
-# and frame are the two frames' matrices as .x rows.
-XRoom = namedtuple("XRoom", "verts normals faces uvs source root frame")
-
-
-def frame_in(axes, rows, scale):
-    """An object's transform, given as .x rows, in other axes and scale.
-
-    The conjugate G W G^-1 with G = scale * axes: what the frame does to the
-    converted coordinates is what the transform did to the mesh's own.
-    """
-    linear = tuple(tuple(sum(axes[i][k] * rows[k][l] * axes[j][l] for k in range(3) for l in range(3))
-                         for j in range(3)) + (0.0,) for i in range(3))
-    return linear + (apply(axes, rows[3], scale) + (1.0,),)
-
-
-def prepare(mesh, use_shared_vertices=True, axes='DESCENT3', use_flip_z=True, global_scale=1.0):
-    """The XRoom that the export writes for `mesh`, an XMesh."""
-    if use_shared_vertices:
-        source = list(range(len(mesh.verts)))
-        normals = mesh.normals
-        faces = [list(f) for f in mesh.faces]
-        uvs = None
-        if mesh.uvs is not None:
-            # A vertex keeps the UV of the first corner that uses it.
-            uvs = [None] * len(source)
-            corner = 0
-            for f in mesh.faces:
-                for v in f:
-                    if uvs[v] is None:
-                        uvs[v] = mesh.uvs[corner]
-                    corner += 1
-            uvs = [uv or (0.0, 0.0) for uv in uvs]
-    else:
-        # One vertex per face corner, in face order, as the old exporter wrote them.
-        source = [v for f in mesh.faces for v in f]
-        normals = mesh.corner_normals
-        faces = []
-        first = 0
-        for f in mesh.faces:
-            faces.append(list(range(first, first + len(f))))
-            first += len(f)
-        uvs = mesh.uvs
-
-    if axes == 'DESCENT3':
-        matrix = DESCENT3_AXES
-        root = IDENTITY
-    else:
-        matrix = BLENDER_AXES
-        flip = -1.0 if use_flip_z else 1.0
-        root = ((1.0, 0.0, 0.0, 0.0), (0.0, 1.0, 0.0, 0.0), (0.0, 0.0, flip, 0.0), (0.0, 0.0, 0.0, 1.0))
-    # Both the editor's axes and the root frame's mirror turn space inside
-    # out, so each face turns around to keep its side.
-    if axes == 'DESCENT3' or use_flip_z:
-        faces = [turned(f) for f in faces]
-    frame = frame_in(matrix, mesh.matrix, global_scale)
-    verts = [apply(matrix, mesh.verts[v], global_scale) for v in source]
-    normals = [apply(matrix, n) for n in normals]
-    return XRoom(verts, normals, faces, uvs, source, root, frame)
-
-
-def x_text(mesh, room):
-    """The whole .x text for `mesh`, an XMesh, written as `room`, its XRoom."""
-    verts, normals, faces, uvs = room.verts, room.normals, room.faces, room.uvs
-    out = [HEADER, "Frame RootFrame {\n\n", frame_matrix(room.root),
-           "Frame %s {\n\n" % x_name(mesh.name), frame_matrix(room.frame),
-           "Mesh {\n", "%d;\n" % len(verts), vector_lines(verts),
-           "%d;\n" % len(faces), face_lines(faces)]
-
-    materials = mesh.materials or [DEFAULT_MATERIAL]
-    out.append("  MeshMaterialList {\n    %d;\n    %d;\n" % (len(materials), len(faces)))
-    last = len(faces) - 1
-    for k in range(len(faces)):
-        index = mesh.face_materials[k] if mesh.materials else 0
-        out.append("    %d%s\n" % (min(max(index, 0), len(materials) - 1), ";;" if k == last else ","))
-    for name, diffuse, power, specular in materials:
-        out.append("  Material %s {\n" % x_name(name))
-        out.append("    %s; %s; %s;1.0;;\n" % tuple(num(c) for c in diffuse))
-        out.append("    %s;\n" % num(power))
-        out.append("    %s; %s; %s;;\n" % tuple(num(c) for c in specular))
-        out.append("    0.0; 0.0; 0.0;;\n  }\n")
-    out.append("  }  //End of MeshMaterialList\n")
-
-    out.append("  MeshNormals {\n%d;\n" % len(normals))
-    out.append(vector_lines(normals))
-    out.append("%d;\n" % len(faces))
-    out.append(face_lines(faces))
-    out.append("  }  //End of MeshNormals\n")
-
-    if uvs is not None:
-        out.append("MeshTextureCoords {\n%d;\n" % len(uvs))
-        last = len(uvs) - 1
-        out.extend("%s;%s;%s\n" % (num(u), num(-v), ";" if i == last else ",") for i, (u, v) in enumerate(uvs))
-        out.append("}  //End of MeshTextureCoords\n")
-    out.append("}\n}\n}\n")
-    return "".join(out)
-
-
-def check(mesh, use_shared_vertices=True):
-    """What stops `mesh` from becoming a room, and what the level editor will not like.
-
-    Returns (refusal or None, warnings).
-    """
-    name = mesh.name
-    if not mesh.faces:
-        return ("'%s' has no faces; the level editor cannot load a room without faces" % name, [])
-    most = max(len(f) for f in mesh.faces)
-    if most > MAX_CORNERS:
-        return ("'%s' has a face of %d corners; a room file face holds at most %d" % (name, most, MAX_CORNERS), [])
-    count = len(mesh.verts) if use_shared_vertices else sum(len(f) for f in mesh.faces)
-    if count > MAX_VERTICES:
-        why = "" if use_shared_vertices else " (one per face corner: turn on Shared Vertices)"
-        return ("'%s' has %d vertices to write%s; a room file takes at most %d" % (name, count, why, MAX_VERTICES), [])
-    warnings = []
-    if count > EDITOR_MAX_VERTS:
-        warnings.append("the room has %d vertices; the level editor takes at most %d." % (count, EDITOR_MAX_VERTS))
-    if len(mesh.faces) > EDITOR_MAX_FACES:
-        warnings.append("the room has %d faces; the level editor takes at most %d." % (len(mesh.faces), EDITOR_MAX_FACES))
-    if most > EDITOR_MAX_CORNERS:
-        warnings.append("the room has a face of %d corners; the level editor takes at most %d per face."
-                        % (most, EDITOR_MAX_CORNERS))
-    return (None, warnings)
-
-
-OUTWARD = ("the room's faces point out of the space they enclose, and the level editor shows a room's faces "
-           "from inside: flip them in Blender (Edit Mode, Mesh, Normals, Flip)")
-
-
-def points_out(room):
-    """True when `room`, an XRoom, is closed and its faces point out of it."""
-    # Closed or not is a matter of the mesh's own vertices, also when each
-    # corner is written as a vertex of its own.
-    topology = [[room.source[v] for v in f] for f in room.faces]
-    return room_check.faces_point_out(room.verts, room.faces, topology)
-
-
-def room_warnings(room, use_shared_vertices=True):
-    """What the level editor will show wrongly or report in `room`, an XRoom."""
-    warnings = []
-    if points_out(room):
-        warnings.append(OUTWARD)
-    found = room_check.verify_room(room.verts, room.faces)
-    for key in room_check.CHECKS:
-        if found[key]:
-            text = "the level editor's Verify Room will report " + room_check.describe(key, found[key])
-            if key == "duplicate_points" and not use_shared_vertices:
-                text += "; turn on Shared Vertices"
-            warnings.append(text)
-    return warnings
 
 
 def matrix_rows(matrix):
@@ -280,7 +19,7 @@ def matrix_rows(matrix):
     return tuple(tuple(matrix[c][r] for c in range(4)) for r in range(4))
 
 
-def gather(obj, depsgraph, use_modifiers=True, use_transform=True):
+def gather(obj, depsgraph, *, use_modifiers, use_transform):
     """The XMesh of a mesh object, with its modifiers applied or not."""
     if obj.type != 'MESH':
         raise ExportError("'%s' is not a mesh object; a room is made from one mesh" % obj.name)
@@ -304,19 +43,19 @@ def gather(obj, depsgraph, use_modifiers=True, use_transform=True):
         materials = []
         for mat in me.materials:
             if mat is None:
-                materials.append(DEFAULT_MATERIAL)
+                materials.append(x_layout.DEFAULT_MATERIAL)
             else:
                 materials.append((mat.name, tuple(mat.diffuse_color)[:3], mat.specular_intensity,
                                   tuple(mat.specular_color)))
-        return XMesh(name=obj.name,
-                     matrix=IDENTITY if use_transform else matrix_rows(obj.matrix_world),
-                     verts=[tuple(v.co) for v in me.vertices],
-                     normals=[tuple(v.normal) for v in me.vertices],
-                     faces=faces,
-                     corner_normals=[corner_normals[i] for i in loops],
-                     uvs=uvs,
-                     materials=materials,
-                     face_materials=[p.material_index for p in me.polygons])
+        return x_layout.XMesh(name=obj.name,
+                              matrix=x_layout.IDENTITY if use_transform else matrix_rows(obj.matrix_world),
+                              verts=[tuple(v.co) for v in me.vertices],
+                              normals=[tuple(v.normal) for v in me.vertices],
+                              faces=faces,
+                              corner_normals=[corner_normals[i] for i in loops],
+                              uvs=uvs,
+                              materials=materials,
+                              face_materials=[p.material_index for p in me.polygons])
     finally:
         source.to_mesh_clear()
 
@@ -352,6 +91,10 @@ def find_tovrek(configured):
     return None
 
 
+# How tovrek begins a warning line.
+TOVREK_WARNING = "Warning: "
+
+
 def run_tovrek(tovrek, x_path):
     """Runs tovrek on `x_path`, naming the room file beside it.
 
@@ -365,8 +108,8 @@ def run_tovrek(tovrek, x_path):
     return room_path, done.returncode, [line for line in lines if line.strip()]
 
 
-def save(context, filepath, use_selection=True, use_shared_vertices=True, axes='DESCENT3', use_flip_z=True,
-         use_transform=True, global_scale=1.0, use_modifiers=True, convert_to_room=False, tovrek_path=""):
+def save(context, filepath, *, use_selection, use_shared_vertices, axes, use_flip_z, use_transform, global_scale,
+         use_modifiers, convert_to_room, tovrek_path):
     """Writes `filepath` and, with `convert_to_room`, the room beside it.
 
     Returns a list of (level, message) reports; raises ExportError on a refusal.
@@ -375,15 +118,17 @@ def save(context, filepath, use_selection=True, use_shared_vertices=True, axes='
     obj, several = pick_object(context, use_selection)
     if several:
         reports.append(('WARNING', several))
-    mesh = gather(obj, context.evaluated_depsgraph_get(), use_modifiers, use_transform)
-    refusal, warnings = check(mesh, use_shared_vertices)
+    mesh = gather(obj, context.evaluated_depsgraph_get(), use_modifiers=use_modifiers, use_transform=use_transform)
+    refusal, warnings = x_layout.check(mesh, use_shared_vertices=use_shared_vertices)
     if refusal:
         raise ExportError(refusal)
     # tovrek warns about the editor's limits itself; its words then stand alone.
     if not convert_to_room:
-        reports.extend(('WARNING', "Warning: " + w) for w in warnings)
-    room = prepare(mesh, use_shared_vertices, axes, use_flip_z, global_scale)
-    reports.extend(('WARNING', "Warning: " + w) for w in room_warnings(room, use_shared_vertices))
+        reports.extend(('WARNING', w) for w in warnings)
+    room = x_layout.prepare(mesh, use_shared_vertices=use_shared_vertices, axes=axes, use_flip_z=use_flip_z,
+                            global_scale=global_scale)
+    findings = x_layout.room_findings(room)
+    reports.extend(('WARNING', w) for w in x_layout.finding_warnings(findings, use_shared_vertices=use_shared_vertices))
 
     tovrek = None
     if convert_to_room:
@@ -391,7 +136,7 @@ def save(context, filepath, use_selection=True, use_shared_vertices=True, axes='
         if not tovrek:
             raise ExportError("tovrek was not found: set its path in the add-on's preferences")
 
-    text = x_text(mesh, room)
+    text = x_layout.x_text(mesh, room)
     try:
         with open(filepath, "w", encoding="utf-8", newline="\n") as f:
             f.write(text)
@@ -406,7 +151,11 @@ def save(context, filepath, use_selection=True, use_shared_vertices=True, axes='
             raise ExportError("cannot run tovrek (%s): %s" % (tovrek, e.strerror or e))
         if status != 0:
             raise ExportError("tovrek did not convert it: " + " ".join(lines))
-        reports.extend(('WARNING', line) if line.startswith("Warning: ") else ('INFO', "tovrek: " + line)
-                       for line in lines)
+        # A report's level already says that it is a warning.
+        for line in lines:
+            if line.startswith(TOVREK_WARNING):
+                reports.append(('WARNING', line[len(TOVREK_WARNING):]))
+            else:
+                reports.append(('INFO', "tovrek: " + line))
         reports.append(('INFO', "Wrote %s" % room_path))
     return reports

@@ -4,8 +4,11 @@
 #
 # Plain Python on (verts, faces): vertices as (x, y, z) in room units, faces as
 # lists of vertex indices in written corner order. Nothing here imports Blender.
+# What it finds comes back as Finding records, which both the export's
+# warnings and the Descent 3 Room panel's rows are made from.
 
 import math
+from collections import namedtuple
 
 # The editor's tolerances, in room units: they do not scale with the room.
 BAD_NORMAL_LENGTH = 0.035  # longest corner cross product of a usable face
@@ -14,23 +17,31 @@ PLANE_DISTANCE = 0.1       # corner off the face's plane
 POINT_DISTANCE = 0.1       # two points this close are one
 T_JOINT_DISTANCE = 0.1     # a point this close to an edge lies on it
 
-FACE_CHECKS = ("bad_normals", "concave_faces", "degenerate_faces", "duplicate_faces", "non_planar_faces",
-               "duplicate_face_points", "t_joints")
-VERTEX_CHECKS = ("duplicate_points", "unused_points")
-CHECKS = FACE_CHECKS + VERTEX_CHECKS
+# One check of the editor's Verify Room: its key, whether it reports faces
+# ('FACE') or vertices ('VERT'), and what one and several of its findings are.
+Check = namedtuple("Check", "key kind one many")
 
-# What each finding means, worded for the export's warnings and the panel.
-LABELS = {
-    "bad_normals": ("face with a bad normal", "faces with bad normals"),
-    "concave_faces": ("concave face", "concave faces"),
-    "degenerate_faces": ("degenerate face", "degenerate faces"),
-    "duplicate_faces": ("duplicate face", "duplicate faces"),
-    "non_planar_faces": ("non-planar face", "non-planar faces"),
-    "duplicate_face_points": ("face with a point twice in a row", "faces with a point twice in a row"),
-    "t_joints": ("face with a T-joint", "faces with T-joints"),
-    "duplicate_points": ("duplicate point", "duplicate points"),
-    "unused_points": ("unused point", "unused points"),
-}
+CHECKS = (
+    Check("bad_normals", 'FACE', "face with a bad normal", "faces with bad normals"),
+    Check("concave_faces", 'FACE', "concave face", "concave faces"),
+    Check("degenerate_faces", 'FACE', "degenerate face", "degenerate faces"),
+    Check("duplicate_faces", 'FACE', "duplicate face", "duplicate faces"),
+    Check("non_planar_faces", 'FACE', "non-planar face", "non-planar faces"),
+    Check("duplicate_face_points", 'FACE', "face with a point twice in a row", "faces with a point twice in a row"),
+    Check("t_joints", 'FACE', "face with a T-joint", "faces with T-joints"),
+    Check("duplicate_points", 'VERT', "duplicate point", "duplicate points"),
+    Check("unused_points", 'VERT', "unused point", "unused points"),
+)
+
+# One thing found in a room: the check's key, 'FACE' or 'VERT' for what its
+# indices number (None where it names no elements), and the indices.
+Finding = namedtuple("Finding", "key kind indices")
+
+# Not one of Verify Room's checks, but what the player sees first.
+POINT_OUT = "faces_point_out"
+FACES_POINT_OUT = ("the room's faces point out of the space they enclose, and the level editor shows a room's faces "
+                   "from inside: flip them (Edit Mode, Mesh, Normals, Flip)")
+NOTHING_FOUND = "Nothing the level editor's Verify Room would report"
 
 
 def sub(a, b):
@@ -193,7 +204,7 @@ def verify_room(verts, faces):
     and t_joints; vertex indices for duplicate_points and unused_points.
     """
     faces = [list(f) for f in faces]
-    result = {key: [] for key in CHECKS}
+    result = {check.key: [] for check in CHECKS}
     edges = set()
     ends = {}
     for index, face in enumerate(faces):
@@ -254,11 +265,26 @@ def faces_point_out(verts, faces, topology=None):
     return signed_volume(verts, faces) > 0.0
 
 
-def describe(key, indices, most=5):
-    """One line for a finding: its count, what it is, and the first few numbers."""
-    one, many = LABELS[key]
-    kind = "vertex" if key in VERTEX_CHECKS else "face"
-    kinds = "vertices" if kind == "vertex" else "faces"
+def findings(verts, faces, topology=None):
+    """What the level editor will show wrongly or report on this room, as
+    Finding records: first faces that point out, then what each of Verify
+    Room's checks finds, in the order of CHECKS.
+
+    `topology` is as for faces_point_out.
+    """
+    found = [Finding(POINT_OUT, None, [])] if faces_point_out(verts, faces, topology) else []
+    result = verify_room(verts, faces)
+    found.extend(Finding(check.key, check.kind, result[check.key]) for check in CHECKS if result[check.key])
+    return found
+
+
+def describe(finding, most=5):
+    """One line for a finding: its count, what it is, and its first few numbers."""
+    if finding.key == POINT_OUT:
+        return FACES_POINT_OUT
+    check = next(check for check in CHECKS if check.key == finding.key)
+    indices = finding.indices
+    single = len(indices) == 1
+    kind = ("vertex" if single else "vertices") if check.kind == 'VERT' else ("face" if single else "faces")
     shown = ", ".join(str(i) for i in indices[:most]) + (", ..." if len(indices) > most else "")
-    return "%d %s (%s %s)" % (len(indices), one if len(indices) == 1 else many,
-                              kind if len(indices) == 1 else kinds, shown)
+    return "%d %s (%s %s)" % (len(indices), check.one if single else check.many, kind, shown)

@@ -9,15 +9,7 @@ import bmesh
 import bpy
 from bpy.props import BoolProperty, FloatProperty, IntProperty
 
-from . import export_x, room_check
-
-
-class Report:
-    """The last check's findings: (text, 'FACE' or 'VERT' or None, mesh indices)."""
-    object_name = None
-    lines = []
-    selectable = False
-
+from . import export_x, report, room_check, x_layout
 
 # The export's Scale option and the panel's take the same values.
 SCALE = dict(name="Scale", default=1.0, min=0.001, max=1000.0, soft_min=0.01, soft_max=100.0)
@@ -57,32 +49,28 @@ def active_mesh(context):
 
 
 def room_of(context, obj, use_modifiers):
-    """The XMesh and XRoom of `obj` as the export writes it by default."""
-    settings = context.scene.tovrek_room
-    mesh = export_x.gather(obj, context.evaluated_depsgraph_get(), use_modifiers, use_transform=True)
-    return mesh, export_x.prepare(mesh, use_shared_vertices=True, axes='DESCENT3',
-                                  global_scale=settings.global_scale)
+    """The XMesh and XRoom of `obj` as the level editor will hold it: in its
+    axes, at the panel's scale, and with the mesh's own vertices, so that the
+    findings number the mesh's faces and vertices."""
+    mesh = export_x.gather(obj, context.evaluated_depsgraph_get(), use_modifiers=use_modifiers, use_transform=True)
+    return mesh, x_layout.prepare(mesh, use_shared_vertices=True, axes='DESCENT3', use_flip_z=False,
+                                  global_scale=context.scene.tovrek_room.global_scale)
+
+
+def row_text(finding):
+    """A finding as the panel and the Check operator word it."""
+    return room_check.describe(finding, most=3)
 
 
 def check_active(context):
-    """Runs the room check on the active mesh and keeps its findings in Report."""
+    """Runs the room check on the active mesh and keeps its findings in the report."""
     with active_mesh(context) as obj:
-        use_modifiers = context.scene.tovrek_room.use_modifiers
-        mesh, room = room_of(context, obj, use_modifiers)
-        found = room_check.verify_room(room.verts, room.faces)
-        lines = []
-        if export_x.points_out(room):
-            lines.append(("Faces point out of the room: flip them", None, []))
-        for key in room_check.CHECKS:
-            if found[key]:
-                # With shared vertices, the room's numbers are the mesh's own.
-                kind = 'VERT' if key in room_check.VERTEX_CHECKS else 'FACE'
-                lines.append((room_check.describe(key, found[key], most=3), kind, found[key]))
-        Report.object_name = obj.name
-        Report.lines = lines
+        mesh, room = room_of(context, obj, context.scene.tovrek_room.use_modifiers)
+        found = x_layout.room_findings(room)
         # Modifiers that add or remove elements leave nothing in the mesh to select.
-        Report.selectable = (len(mesh.verts), len(mesh.faces)) == (len(obj.data.vertices), len(obj.data.polygons))
-    return Report.lines
+        selectable = (len(mesh.verts), len(mesh.faces)) == (len(obj.data.vertices), len(obj.data.polygons))
+        report.keep(obj.name, found, selectable)
+    return found
 
 
 def select_elements(context, kind, indices):
@@ -134,14 +122,14 @@ class MESH_OT_tovrek_room_check(bpy.types.Operator):
 
     def execute(self, context):
         try:
-            lines = check_active(context)
+            found = check_active(context)
         except export_x.ExportError as e:
             self.report({'ERROR'}, str(e))
             return {'CANCELLED'}
-        for text, _, _ in lines:
-            self.report({'WARNING'}, text)
-        if not lines:
-            self.report({'INFO'}, "Nothing the level editor's Verify Room would report")
+        for finding in found:
+            self.report({'WARNING'}, row_text(finding))
+        if not found:
+            self.report({'INFO'}, room_check.NOTHING_FOUND)
         return {'FINISHED'}
 
 
@@ -154,18 +142,18 @@ class MESH_OT_tovrek_room_select(bpy.types.Operator):
     index: IntProperty()
 
     def execute(self, context):
-        obj = context.active_object
-        if obj is None or obj.name != Report.object_name or not 0 <= self.index < len(Report.lines):
+        found = report.findings_on(context.active_object)
+        if found is None or not 0 <= self.index < len(found):
             self.report({'ERROR'}, "Check the room again first")
             return {'CANCELLED'}
-        if not Report.selectable:
+        if not report.selectable:
             self.report({'ERROR'}, "The findings are on the mesh with its modifiers applied: "
                                    "apply them, or turn off Apply Modifiers in the panel, and check again")
             return {'CANCELLED'}
-        _, kind, indices = Report.lines[self.index]
-        if kind is None:
+        finding = found[self.index]
+        if finding.kind is None:
             return {'CANCELLED'}
-        select_elements(context, kind, indices)
+        select_elements(context, finding.kind, finding.indices)
         return {'FINISHED'}
 
 
@@ -202,30 +190,14 @@ class VIEW3D_PT_tovrek_room(bpy.types.Panel):
         layout.prop(settings, "global_scale")
         layout.prop(settings, "use_modifiers")
         layout.operator(MESH_OT_tovrek_room_check.bl_idname)
-        obj = context.active_object
-        if obj is not None and obj.name == Report.object_name:
+        found = report.findings_on(context.active_object)
+        if found is not None:
             box = layout.box()
-            if not Report.lines:
-                box.label(text="Nothing to report", icon='CHECKMARK')
-            for index, (text, kind, _) in enumerate(Report.lines):
+            if not found:
+                box.label(text=room_check.NOTHING_FOUND, icon='CHECKMARK')
+            for index, finding in enumerate(found):
                 row = box.row()
-                row.label(text=text, icon='ERROR')
-                if kind is not None:
+                row.label(text=row_text(finding), icon='ERROR')
+                if finding.kind is not None:
                     row.operator(MESH_OT_tovrek_room_select.bl_idname, text="", icon='RESTRICT_SELECT_OFF').index = index
         layout.operator(MESH_OT_tovrek_room_triangulate.bl_idname)
-
-
-classes = (TovrekRoomSettings, MESH_OT_tovrek_room_check, MESH_OT_tovrek_room_select,
-           MESH_OT_tovrek_room_triangulate, VIEW3D_PT_tovrek_room)
-
-
-def register():
-    for cls in classes:
-        bpy.utils.register_class(cls)
-    bpy.types.Scene.tovrek_room = bpy.props.PointerProperty(type=TovrekRoomSettings)
-
-
-def unregister():
-    del bpy.types.Scene.tovrek_room
-    for cls in reversed(classes):
-        bpy.utils.unregister_class(cls)

@@ -1,5 +1,6 @@
-# Shared by the Blender tests: the add-on installed from its zip, scenes built
-# in a fixed order, and room files read back the way the level editor reads them.
+# Shared by the Blender tests: the add-on installed from its zip and its
+# modules, scenes built in a fixed order, the export's options, room files read
+# back the way the level editor reads them, and the run of the tests asked for.
 import importlib
 import os
 import struct
@@ -8,7 +9,10 @@ import unittest
 
 import bpy
 
+# What tests/blender/run passes: the add-on's zip, tovrek, a folder to work
+# in, and the names of the tests to run (none: all of them).
 ZIP, TOVREK, WORK = sys.argv[sys.argv.index("--") + 1:][:3]
+ONLY = sys.argv[sys.argv.index("--") + 4:]
 
 
 def install_addon():
@@ -28,6 +32,37 @@ def install_addon():
         name = "io_export_tovrek"
     bpy.context.preferences.addons[name].preferences.tovrek_path = TOVREK
     return importlib.import_module(name)
+
+
+ADDON = install_addon()
+export_x, x_layout, room_check, report, room_panel = (
+    importlib.import_module(ADDON.__name__ + "." + name)
+    for name in ("export_x", "x_layout", "room_check", "report", "room_panel"))
+
+
+def export_options(**options):
+    """The export's options as its operator hands them on: the defaults its
+    properties state, with `options` instead where given."""
+    props = bpy.ops.export_scene.tovrek_x.get_rna_type().properties
+    for prop in props:
+        if prop.identifier not in ("rna_type", "filepath", "filter_glob", "check_existing"):
+            options.setdefault(prop.identifier, prop.default)
+    return options
+
+
+def gathered(obj, **options):
+    """The XMesh and XRoom that the export writes for `obj`, its options as export_options gives them."""
+    o = export_options(**options)
+    mesh = export_x.gather(obj, bpy.context.evaluated_depsgraph_get(), use_modifiers=o["use_modifiers"],
+                           use_transform=o["use_transform"])
+    return mesh, x_layout.prepare(mesh, use_shared_vertices=o["use_shared_vertices"], axes=o["axes"],
+                                  use_flip_z=o["use_flip_z"], global_scale=o["global_scale"])
+
+
+def save(name, **options):
+    """export_x.save into the work folder's `name`, as the operator calls it; returns the reports."""
+    options.setdefault("tovrek_path", TOVREK)
+    return export_x.save(bpy.context, work_path(name), **export_options(**options))
 
 
 def empty_scene():
@@ -115,9 +150,20 @@ def read_room(path):
 
 
 def run_tests(*cases):
+    """Runs the tests of these TestCase classes, or those of them that ONLY names."""
     suite = unittest.TestSuite()
+    named = set()
     for case in cases:
-        suite.addTests(unittest.defaultTestLoader.loadTestsFromTestCase(case))
+        for test in unittest.defaultTestLoader.loadTestsFromTestCase(case):
+            method = test.id().rsplit(".", 1)[1]
+            names = {case.__name__, case.__name__ + "." + method, method}
+            if not ONLY or names & set(ONLY):
+                suite.addTest(test)
+                named |= names
+    unknown = set(ONLY) - named
+    if unknown:
+        print("No such test: " + ", ".join(sorted(unknown)))
+        raise SystemExit(1)
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     if not result.wasSuccessful():
         raise SystemExit(1)

@@ -1,20 +1,12 @@
 # The add-on as a level designer uses it: installed from its zip, File > Export,
 # and one export that gives the room file, read back as the level editor reads it.
-import importlib
 import os
-import sys
+import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-
-import unittest  # noqa: E402
-
-import bpy  # noqa: E402
-from mathutils import Matrix  # noqa: E402
-from common import (TOVREK, cube_object, empty_scene, install_addon, mesh_object, read_room,  # noqa: E402
-                    run_tests, select_only, work_path)
-
-ADDON = install_addon()
-export_x = importlib.import_module(ADDON.__name__ + ".export_x")
+import bpy
+from mathutils import Matrix
+from common import (ADDON, cube_object, empty_scene, export_x, mesh_object, read_room, run_tests, save, select_only,
+                    work_path)
 
 
 def grid(name, nx, ny):
@@ -127,7 +119,7 @@ class Export(unittest.TestCase):
 
     def test_conversion_reports_tovreks_console(self):
         cube_object()
-        reports = export_x.save(bpy.context, work_path("cube.x"), convert_to_room=True, tovrek_path=TOVREK)
+        reports = save("cube.x", convert_to_room=True)
         self.assertIn(('INFO', "tovrek: Found 8 vertices"), reports)
         self.assertIn(('INFO', "tovrek: Found 6 faces"), reports)
         self.assertIn(('INFO', "tovrek: We're done!"), reports)
@@ -173,21 +165,20 @@ class Export(unittest.TestCase):
         # 32768 vertices: indices up to 32767, the most a room file holds.
         big = grid("Edge", 255, 127)
         self.assertEqual(len(big.data.vertices), 32768)
-        limits = ["Warning: the room has 32768 vertices; the level editor takes at most 10000.",
-                  "Warning: the room has 32385 faces; the level editor takes at most 3000."]
+        limits = ["the room has 32768 vertices; the level editor takes at most 10000.",
+                  "the room has 32385 faces; the level editor takes at most 3000."]
         # Each warning once: the add-on's own, or tovrek's when it converts.
         for convert in (False, True):
             with self.subTest(convert_to_room=convert):
-                reports = export_x.save(bpy.context, work_path("edge.x"), convert_to_room=convert,
-                                        tovrek_path=TOVREK)
+                reports = save("edge.x", convert_to_room=convert)
                 self.assertEqual([m for level, m in reports if level == 'WARNING'], limits)
                 self.assertEqual([m for _, m in reports if "the level editor takes" in m], limits)
         self.assertRoom("edge", big)
 
         empty_scene()
         disc = mesh_object("Disc", [(i, i % 7, 0) for i in range(65)], [tuple(range(65))])
-        reports = export_x.save(bpy.context, work_path("disc.x"), convert_to_room=True, tovrek_path=TOVREK)
-        self.assertIn(('WARNING', "Warning: the room has a face of 65 corners; the level editor takes at most 64 "
+        reports = save("disc.x", convert_to_room=True)
+        self.assertIn(('WARNING', "the room has a face of 65 corners; the level editor takes at most 64 "
                                   "per face."), reports)
         self.assertRoom("disc", disc)
 
@@ -197,7 +188,7 @@ class Export(unittest.TestCase):
         second.modifiers.new("Array", 'ARRAY').count = 2
         first.select_set(True)
         bpy.context.view_layer.objects.active = second
-        reports = export_x.save(bpy.context, work_path("two.x"), convert_to_room=True, tovrek_path=TOVREK)
+        reports = save("two.x", convert_to_room=True)
         self.assertIn(('WARNING', "2 mesh objects; a room is one mesh, so only 'Second' is exported"), reports)
         self.assertRoom("two", second)
 
@@ -212,8 +203,7 @@ class Export(unittest.TestCase):
     def test_tovrek_that_cannot_be_run_is_an_error(self):
         cube_object()
         with self.assertRaises(export_x.ExportError) as raised:
-            export_x.save(bpy.context, work_path("cube.x"), convert_to_room=True,
-                          tovrek_path=work_path("no-such-tovrek"))
+            save("cube.x", convert_to_room=True, tovrek_path=work_path("no-such-tovrek"))
         self.assertIn("cannot run tovrek", str(raised.exception))
 
 

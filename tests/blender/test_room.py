@@ -1,21 +1,12 @@
 # The room as it arrives in the level editor: upright, facing inward, to scale,
 # and checked in Blender the way the editor's Verify Room checks it.
-import importlib
 import os
-import sys
+import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-
-import unittest  # noqa: E402
-
-import bmesh  # noqa: E402
-import bpy  # noqa: E402
-from common import TOVREK, empty_scene, install_addon, mesh_object, read_room, run_tests, work_path  # noqa: E402
-
-ADDON = install_addon()
-export_x = importlib.import_module(ADDON.__name__ + ".export_x")
-room_check = importlib.import_module(ADDON.__name__ + ".room_check")
-room_panel = importlib.import_module(ADDON.__name__ + ".room_panel")
+import bmesh
+import bpy
+from common import (empty_scene, gathered, mesh_object, read_room, report, room_check, room_panel, run_tests, save,
+                    work_path)
 
 # A room modelled upright: 20 across (x), 30 deep (y), 10 high (z), floor at
 # z = 0, every face pointing into the room (Face Orientation blue inside).
@@ -50,7 +41,7 @@ class Upright(unittest.TestCase):
         for poly in room.data.polygons:
             self.assertGreater(sum(n * d for n, d in zip(poly.normal, sub(middle, poly.center))), 0)
 
-        reports = export_x.save(bpy.context, work_path("room.x"), convert_to_room=True, tovrek_path=TOVREK)
+        reports = save("room.x", convert_to_room=True)
         self.assertEqual(warnings_of(reports), [])
         verts, faces = read_room(work_path("room.orf"))
         extent = [max(v[k] for v in verts) - min(v[k] for v in verts) for k in range(3)]
@@ -75,7 +66,7 @@ class Upright(unittest.TestCase):
         room = mesh_object("Turned", side, ROOM_FACES)
         room.rotation_euler = (1.5707963267948966, 0, 0)
         bpy.context.view_layer.update()
-        export_x.save(bpy.context, work_path("turned.x"), convert_to_room=True, tovrek_path=TOVREK)
+        save("turned.x", convert_to_room=True)
         verts, _ = read_room(work_path("turned.orf"))
         extent = [round(max(v[k] for v in verts) - min(v[k] for v in verts), 4) for k in range(3)]
         self.assertEqual(extent, [20, 10, 30])
@@ -87,8 +78,7 @@ class Upright(unittest.TestCase):
         for axes in ('DESCENT3', 'BLENDER'):
             with self.subTest(axes):
                 for name, scale in (("one", 1.0), ("scaled", 2.5)):
-                    export_x.save(bpy.context, work_path(name + ".x"), axes=axes, global_scale=scale,
-                                  convert_to_room=True, tovrek_path=TOVREK)
+                    save(name + ".x", axes=axes, global_scale=scale, convert_to_room=True)
                 one, one_faces = read_room(work_path("one.orf"))
                 scaled, scaled_faces = read_room(work_path("scaled.orf"))
                 self.assertEqual(scaled_faces, one_faces)
@@ -107,16 +97,16 @@ class Upright(unittest.TestCase):
             with self.subTest(what):
                 empty_scene()
                 mesh_object("Box", ROOM_VERTS, faces)
-                reports = export_x.save(bpy.context, work_path("box.x"), **options)
-                self.assertEqual(("WARNING", "Warning: " + export_x.OUTWARD) in reports, warns)
+                reports = save("box.x", **options)
+                self.assertEqual(('WARNING', room_check.FACES_POINT_OUT) in reports, warns)
 
     def test_the_room_check_reports_what_the_editor_would(self):
         verts = [(0, 0, 0), (10, 0, 0), (10, 10, 0), (0, 10, 0), (20, 0, 0), (20, 10, 3), (50, 50, 50)]
         mesh_object("Checked", verts, [(0, 1, 2, 3), (1, 4, 5, 2)])
-        reports = export_x.save(bpy.context, work_path("checked.x"))
-        self.assertIn(('WARNING', "Warning: the level editor's Verify Room will report 1 non-planar face (face 1)"),
+        reports = save("checked.x")
+        self.assertIn(('WARNING', "the level editor's Verify Room will report 1 non-planar face (face 1)"),
                       reports)
-        self.assertIn(('WARNING', "Warning: the level editor's Verify Room will report 1 unused point (vertex 6)"),
+        self.assertIn(('WARNING', "the level editor's Verify Room will report 1 unused point (vertex 6)"),
                       reports)
         self.assertTrue(os.path.isfile(work_path("checked.x")))
 
@@ -143,7 +133,7 @@ class Panel(unittest.TestCase):
     def test_check_lists_the_non_planar_quad_and_selects_exactly_it(self):
         self.assertTrue(hasattr(bpy.types, "VIEW3D_PT_tovrek_room"))
         self.assertEqual(bpy.ops.mesh.tovrek_room_check(), {'FINISHED'})
-        texts = [text for text, _, _ in room_panel.Report.lines]
+        texts = [room_panel.row_text(f) for f in report.findings]
         self.assertIn("1 non-planar face (face 1)", texts)
         index = texts.index("1 non-planar face (face 1)")
         self.assertEqual(bpy.ops.mesh.tovrek_room_select(index=index), {'FINISHED'})
@@ -155,7 +145,7 @@ class Panel(unittest.TestCase):
 
     def test_vertices_are_selected_as_vertices(self):
         bpy.ops.mesh.tovrek_room_check()
-        texts = [text for text, _, _ in room_panel.Report.lines]
+        texts = [room_panel.row_text(f) for f in report.findings]
         index = texts.index("1 unused point (vertex 9)")
         bpy.ops.mesh.tovrek_room_select(index=index)
         self.assertEqual(tuple(bpy.context.tool_settings.mesh_select_mode), (True, False, False))
@@ -166,7 +156,7 @@ class Panel(unittest.TestCase):
     def test_findings_on_faces_that_modifiers_made_are_not_selected(self):
         self.obj.modifiers.new("Subdivision", 'SUBSURF')
         bpy.ops.mesh.tovrek_room_check()
-        self.assertTrue(room_panel.Report.lines)
+        self.assertTrue(report.findings)
         with self.assertRaises(RuntimeError) as raised:
             bpy.ops.mesh.tovrek_room_select(index=0)
         self.assertIn("apply them, or turn off Apply Modifiers", str(raised.exception))
@@ -174,13 +164,12 @@ class Panel(unittest.TestCase):
     def test_the_clean_up_leaves_no_non_planar_face(self):
         bpy.context.scene.tovrek_room.global_scale = 1.0
         bpy.ops.mesh.tovrek_room_check()
-        self.assertIn("non-planar", " ".join(text for text, _, _ in room_panel.Report.lines))
+        self.assertIn("non-planar", " ".join(room_panel.row_text(f) for f in report.findings))
         self.assertEqual(bpy.ops.mesh.tovrek_room_triangulate(), {'FINISHED'})
         self.assertEqual(len(self.obj.data.polygons), 4)  # the middle quad became two triangles
-        mesh = export_x.gather(self.obj, bpy.context.evaluated_depsgraph_get())
-        room = export_x.prepare(mesh)
+        _, room = gathered(self.obj)
         self.assertEqual(room_check.verify_room(room.verts, room.faces)["non_planar_faces"], [])
-        self.assertNotIn("non-planar", " ".join(text for text, _, _ in room_panel.Report.lines))
+        self.assertNotIn("non-planar", " ".join(room_panel.row_text(f) for f in report.findings))
 
     def test_the_check_uses_the_scale(self):
         # A lift of 3 at a tenth of the size is 0.3: still too far off the plane;
@@ -189,7 +178,7 @@ class Panel(unittest.TestCase):
             with self.subTest(scale=scale):
                 bpy.context.scene.tovrek_room.global_scale = scale
                 bpy.ops.mesh.tovrek_room_check()
-                texts = " ".join(text for text, _, _ in room_panel.Report.lines)
+                texts = " ".join(room_panel.row_text(f) for f in report.findings)
                 self.assertEqual("non-planar" in texts, non_planar)
         bpy.context.scene.tovrek_room.global_scale = 1.0
 

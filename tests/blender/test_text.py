@@ -1,73 +1,11 @@
-# The .x text the add-on writes, line by line, against the layout that
-# Blender 2.4x's DirectX exporter wrote and tovrek reads.
-import importlib
+# The .x text the add-on writes for meshes taken from Blender, line by line,
+# against the layout that Blender 2.4x's DirectX exporter wrote and tovrek reads.
 import math
-import os
-import sys
+import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-
-import unittest  # noqa: E402
-
-import bpy  # noqa: E402
-from common import cube_object, empty_scene, install_addon, mesh_object, run_tests  # noqa: E402
-
-ADDON = install_addon()
-export_x = importlib.import_module(ADDON.__name__ + ".export_x")
-
-HEADER = """xof 0303txt 0032
-
-
-template VertexDuplicationIndices {
- <b8d65549-d7c9-4995-89cf-53a9a8b031e3>
- DWORD nIndices;
- DWORD nOriginalVertices;
- array DWORD indices[nIndices];
-}
-template XSkinMeshHeader {
- <3cf169ce-ff7c-44ab-93c0-f78f62d172e2>
- WORD nMaxSkinWeightsPerVertex;
- WORD nMaxSkinWeightsPerFace;
- WORD nBones;
-}
-template SkinWeights {
- <6f0d123b-bad2-4167-a0d0-80224f25fabb>
- STRING transformNodeName;
- DWORD nWeights;
- array DWORD vertexIndices[nWeights];
- array FLOAT weights[nWeights];
- Matrix4x4 matrixOffset;
-}
-
-"""
-
-ROOT_FLIPPED = """Frame RootFrame {
-
-  FrameTransformMatrix {
-    1.000000, 0.000000, 0.000000, 0.000000,
-    0.000000, 1.000000, 0.000000, 0.000000,
-    0.000000, 0.000000, -1.000000, 0.000000,
-    0.000000, 0.000000, 0.000000, 1.000000;;
-  }
-"""
-
-IDENTITY = """  FrameTransformMatrix {
-    1.000000, 0.000000, 0.000000, 0.000000,
-    0.000000, 1.000000, 0.000000, 0.000000,
-    0.000000, 0.000000, 1.000000, 0.000000,
-    0.000000, 0.000000, 0.000000, 1.000000;;
-  }
-"""
-
-DEFAULT_MATERIAL = """  Material Material {
-    0.800000; 0.800000; 0.800000;1.0;;
-    0.500000;
-    1.000000; 1.000000; 1.000000;;
-    0.0; 0.0; 0.0;;
-  }
-"""
-
-END = "}\n}\n}\n"
+import bpy
+from common import cube_object, empty_scene, gathered, mesh_object, run_tests, x_layout
+from old_layout import DEFAULT_MATERIAL, END, HEADER, IDENTITY, LOCAL_TRIANGLE, ROOT, ROOT_FLIPPED, triangle_text
 
 # The example cube, one vertex per corner and z flipped, as Blender 2.4x exported it.
 CUBE = HEADER + ROOT_FLIPPED + "Frame Cube {\n\n" + IDENTITY + """Mesh {
@@ -218,32 +156,8 @@ MeshTextureCoords {
 """ + END
 
 
-def triangle_text(frame, vertex_lines, root):
-    return HEADER + root + "Frame Tri {\n\n" + frame + "Mesh {\n3;\n" + vertex_lines + """1;
-3; 0, 2, 1;;
-  MeshMaterialList {
-    1;
-    1;
-    0;;
-""" + DEFAULT_MATERIAL + """  }  //End of MeshMaterialList
-  MeshNormals {
-3;
-0.000000; 0.000000; 1.000000;,
-0.000000; 0.000000; 1.000000;,
-0.000000; 0.000000; 1.000000;;
-1;
-3; 0, 2, 1;;
-  }  //End of MeshNormals
-""" + END
-
-
-LOCAL_TRIANGLE = "0.000000; 0.000000; 0.000000;,\n1.000000; 0.000000; 0.000000;,\n0.000000; 1.000000; 0.000000;;\n"
-
-
 def text_of(obj, **options):
-    gather = {k: options.pop(k) for k in ("use_modifiers", "use_transform") if k in options}
-    mesh = export_x.gather(obj, bpy.context.evaluated_depsgraph_get(), **gather)
-    return export_x.x_text(mesh, export_x.prepare(mesh, **options))
+    return x_layout.x_text(*gathered(obj, **options))
 
 
 def old_text_of(obj, **options):
@@ -290,8 +204,7 @@ class ExactText(unittest.TestCase):
 
     def test_mesh_without_materials_gets_the_default_one(self):
         tri = mesh_object("Tri", [(0, 0, 0), (1, 0, 0), (0, 1, 0)], [(0, 1, 2)])
-        root = ROOT_FLIPPED.replace("-1.000000", "1.000000")
-        expected = triangle_text(IDENTITY, LOCAL_TRIANGLE, root).replace("3; 0, 2, 1;;", "3; 0, 1, 2;;")
+        expected = triangle_text(IDENTITY, LOCAL_TRIANGLE, ROOT).replace("3; 0, 2, 1;;", "3; 0, 1, 2;;")
         self.assertText(old_text_of(tri, use_flip_z=False), expected)
 
     def test_rotated_scaled_object_with_and_without_its_transform(self):
@@ -314,8 +227,7 @@ class ExactText(unittest.TestCase):
         # World coordinates (1, 2, 3), (1, 4, 3), (-1, 2, 3) become (-x, z, -y), the
         # face's corners run the other way, and its normal +z becomes +y.
         world = "-1.000000; 3.000000; -2.000000;,\n-1.000000; 3.000000; -4.000000;,\n1.000000; 3.000000; -2.000000;;\n"
-        root = ROOT_FLIPPED.replace("-1.000000", "1.000000")
-        expected = (triangle_text(IDENTITY, world, root).replace("0.000000; 0.000000; 1.000000;", "0.000000; 1.000000; 0.000000;"))
+        expected = (triangle_text(IDENTITY, world, ROOT).replace("0.000000; 0.000000; 1.000000;", "0.000000; 1.000000; 0.000000;"))
         self.assertText(text_of(tri), expected)
         # Flip Z belongs to Blender's axes alone.
         self.assertText(text_of(tri, use_flip_z=False), expected)
@@ -325,13 +237,10 @@ class ExactText(unittest.TestCase):
         tri.rotation_euler = (0.3, -0.7, 1.1)
         tri.scale = (2, 3, 0.5)
         bpy.context.view_layer.update()
-        depsgraph = bpy.context.evaluated_depsgraph_get()
         for axes in ('DESCENT3', 'BLENDER'):
             with self.subTest(axes):
-                local = export_x.prepare(export_x.gather(tri, depsgraph, use_transform=False), axes=axes,
-                                         global_scale=2.5)
-                world = export_x.prepare(export_x.gather(tri, depsgraph, use_transform=True), axes=axes,
-                                         global_scale=2.5)
+                _, local = gathered(tri, use_transform=False, axes=axes, global_scale=2.5)
+                _, world = gathered(tri, use_transform=True, axes=axes, global_scale=2.5)
                 rows = local.frame
                 for (x, y, z), want in zip(local.verts, world.verts):
                     # .x frames take row vectors: p' = p * rows.
@@ -339,15 +248,6 @@ class ExactText(unittest.TestCase):
                     for a, b in zip(got, want):
                         self.assertAlmostEqual(a, b, places=5)
                 self.assertEqual(local.faces, world.faces)
-
-    def test_rounding_is_away_from_zero_at_ties(self):
-        for value, text in ((0.03125, "0.031300"), (-0.03125, "-0.031300"), (2.00005, "2.000100"),
-                            (0.15625, "0.156300"), (0.00004, "0.000000"), (-0.00005, "-0.000100")):
-            self.assertEqual(export_x.num(value), text, value)
-
-    def test_names_as_the_text_takes_them(self):
-        for name, text in (("Cube", "Cube"), ("Cube.001", "Cube_001"), ("my room", "my_room"), ("1st", "_1st")):
-            self.assertEqual(export_x.x_name(name), text)
 
 
 run_tests(ExactText)

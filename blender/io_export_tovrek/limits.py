@@ -1,0 +1,22 @@
+# What a room file and the level editor can take, and the words for a room
+# beyond the editor's limits: the twins, under the same names, of tovrek's
+# room/limits.h. tests/test_limits.py holds the two equal. Plain Python.
+
+# The room file keeps a vertex index in a 16-bit field that the level editor
+# reads as signed: a larger index lands outside its vertex array.
+MAX_ROOM_INDEX = 32767
+# The level editor keeps a face's corner count in one byte: a larger count
+# loads cut to 8 bits, and the rest of the room is read out of step.
+MAX_ROOM_CORNERS = 255
+
+# What the level editor is built for: a larger room loads, but corrupts its
+# memory later.
+EDITOR_MAX_VERTS = 10000
+EDITOR_MAX_FACES = 3000
+EDITOR_MAX_CORNERS = 64
+
+# A warning for each of those limits that a room exceeds: the room's count,
+# then the limit.
+TOO_MANY_VERTS = "the room has %d vertices; the level editor takes at most %d."
+TOO_MANY_FACES = "the room has %d faces; the level editor takes at most %d."
+TOO_MANY_CORNERS = "the room has a face of %d corners; the level editor takes at most %d per face."

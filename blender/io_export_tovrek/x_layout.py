@@ -1,0 +1,260 @@
+# The .x text that tovrek reads, in the layout of Blender 2.4x's DirectX
+# exporter: a mesh in the axes, scale and vertex sharing the export asks for,
+# what stops it from becoming a room, and the words for what the level editor
+# will not like. Plain Python: nothing here needs Blender, which only
+# export_x.py asks for the mesh.
+
+import math
+from collections import namedtuple
+
+from . import room_check
+from .limits import (EDITOR_MAX_CORNERS, EDITOR_MAX_FACES, EDITOR_MAX_VERTS, MAX_ROOM_CORNERS, MAX_ROOM_INDEX,
+                     TOO_MANY_CORNERS, TOO_MANY_FACES, TOO_MANY_VERTS)
+
+DEFAULT_MATERIAL = ("Material", (0.8, 0.8, 0.8), 0.5, (1.0, 1.0, 1.0))
+
+
+# One mesh as the .x text states it, as export_x.gather takes it from Blender:
+# verts and normals hold one (x, y, z) per mesh vertex, faces one tuple of
+# vertex indices per face, corner_normals and uvs one entry per corner in face
+# order (uvs is None without a UV map), materials (name, diffuse rgb, specular
+# power, specular rgb) tuples, face_materials one index per face; matrix is
+# the object's transform as .x rows, or the identity where it is applied.
+XMesh = namedtuple("XMesh", "name matrix verts normals faces corner_normals uvs materials face_materials")
+
+
+def round_old(value, digits=4):
+    """Rounds as the old exporter's Python did: halves away from zero.
+
+    Python 3 rounds halves to even, which would print grid values such as
+    0.03125 differently from the files the old exporter wrote.
+    """
+    f = 10.0 ** digits
+    x = value * f
+    x = math.floor(x + 0.5) if x >= 0.0 else math.ceil(x - 0.5)
+    return x / f
+
+
+def num(value):
+    return "%f" % round_old(value)
+
+
+def x_name(name):
+    """A name as .x text takes it: '.' and blanks become '_', and a leading digit gets a '_'."""
+    name = name.replace(".", "_").replace(" ", "_")
+    if name[:1].isdigit():
+        name = "_" + name
+    return name
+
+
+HEADER = """xof 0303txt 0032
+
+
+template VertexDuplicationIndices {
+ <b8d65549-d7c9-4995-89cf-53a9a8b031e3>
+ DWORD nIndices;
+ DWORD nOriginalVertices;
+ array DWORD indices[nIndices];
+}
+template XSkinMeshHeader {
+ <3cf169ce-ff7c-44ab-93c0-f78f62d172e2>
+ WORD nMaxSkinWeightsPerVertex;
+ WORD nMaxSkinWeightsPerFace;
+ WORD nBones;
+}
+template SkinWeights {
+ <6f0d123b-bad2-4167-a0d0-80224f25fabb>
+ STRING transformNodeName;
+ DWORD nWeights;
+ array DWORD vertexIndices[nWeights];
+ array FLOAT weights[nWeights];
+ Matrix4x4 matrixOffset;
+}
+
+"""
+
+
+def frame_matrix(rows):
+    lines = ["  FrameTransformMatrix {\n"]
+    for i, row in enumerate(rows):
+        lines.append("    " + ", ".join(num(v) for v in row) + (";;\n" if i == 3 else ",\n"))
+    lines.append("  }\n")
+    return "".join(lines)
+
+
+def vector_lines(vectors):
+    last = len(vectors) - 1
+    return "".join("%s; %s; %s;%s\n" % (num(x), num(y), num(z), ";" if i == last else ",")
+                   for i, (x, y, z) in enumerate(vectors))
+
+
+def face_lines(faces):
+    last = len(faces) - 1
+    return "".join("%d; %s;%s\n" % (len(f), ", ".join(str(i) for i in f), ";" if k == last else ",")
+                   for k, f in enumerate(faces))
+
+
+# The level editor's axes: y up, and left-handed like DirectX. Its own
+# importer for a z-up format takes (x, y, z) to (-x, z, -y), a mirror, and
+# turns every face around so that each keeps its side.
+DESCENT3_AXES = ((-1.0, 0.0, 0.0), (0.0, 0.0, 1.0), (0.0, -1.0, 0.0))
+BLENDER_AXES = ((1.0, 0.0, 0.0), (0.0, 1.0, 0.0), (0.0, 0.0, 1.0))
+IDENTITY = ((1.0, 0.0, 0.0, 0.0), (0.0, 1.0, 0.0, 0.0), (0.0, 0.0, 1.0, 0.0), (0.0, 0.0, 0.0, 1.0))
+
+
+def apply(axes, v, scale=1.0):
+    return tuple(scale * (row[0] * v[0] + row[1] * v[1] + row[2] * v[2]) for row in axes)
+
+
+def turned(face):
+    """The face seen from its other side: the first corner kept, the rest reversed."""
+    return face[:1] + face[:0:-1]
+
+
+# The mesh as the .x text states it, after vertex sharing, axes and scale:
+# verts, normals and uvs hold one entry per written vertex, faces the written
+# corner order, source the mesh vertex each written vertex comes from; root
+# and frame are the two frames' matrices as .x rows.
+XRoom = namedtuple("XRoom", "verts normals faces uvs source root frame")
+
+
+def frame_in(axes, rows, scale):
+    """An object's transform, given as .x rows, in other axes and scale.
+
+    The conjugate G W G^-1 with G = scale * axes: what the frame does to the
+    converted coordinates is what the transform did to the mesh's own.
+    """
+    linear = tuple(tuple(sum(axes[i][k] * rows[k][l] * axes[j][l] for k in range(3) for l in range(3))
+                         for j in range(3)) + (0.0,) for i in range(3))
+    return linear + (apply(axes, rows[3], scale) + (1.0,),)
+
+
+def prepare(mesh, *, use_shared_vertices, axes, use_flip_z, global_scale):
+    """The XRoom that the export writes for `mesh`, an XMesh."""
+    if use_shared_vertices:
+        source = list(range(len(mesh.verts)))
+        normals = mesh.normals
+        faces = [list(f) for f in mesh.faces]
+        uvs = None
+        if mesh.uvs is not None:
+            # A vertex keeps the UV of the first corner that uses it.
+            uvs = [None] * len(source)
+            corner = 0
+            for f in mesh.faces:
+                for v in f:
+                    if uvs[v] is None:
+                        uvs[v] = mesh.uvs[corner]
+                    corner += 1
+            uvs = [uv or (0.0, 0.0) for uv in uvs]
+    else:
+        # One vertex per face corner, in face order, as the old exporter wrote them.
+        source = [v for f in mesh.faces for v in f]
+        normals = mesh.corner_normals
+        faces = []
+        first = 0
+        for f in mesh.faces:
+            faces.append(list(range(first, first + len(f))))
+            first += len(f)
+        uvs = mesh.uvs
+
+    if axes == 'DESCENT3':
+        matrix = DESCENT3_AXES
+        root = IDENTITY
+    else:
+        matrix = BLENDER_AXES
+        flip = -1.0 if use_flip_z else 1.0
+        root = ((1.0, 0.0, 0.0, 0.0), (0.0, 1.0, 0.0, 0.0), (0.0, 0.0, flip, 0.0), (0.0, 0.0, 0.0, 1.0))
+    # Both the editor's axes and the root frame's mirror turn space inside
+    # out, so each face turns around to keep its side.
+    if axes == 'DESCENT3' or use_flip_z:
+        faces = [turned(f) for f in faces]
+    frame = frame_in(matrix, mesh.matrix, global_scale)
+    verts = [apply(matrix, mesh.verts[v], global_scale) for v in source]
+    normals = [apply(matrix, n) for n in normals]
+    return XRoom(verts, normals, faces, uvs, source, root, frame)
+
+
+def x_text(mesh, room):
+    """The whole .x text for `mesh`, an XMesh, written as `room`, its XRoom."""
+    verts, normals, faces, uvs = room.verts, room.normals, room.faces, room.uvs
+    out = [HEADER, "Frame RootFrame {\n\n", frame_matrix(room.root),
+           "Frame %s {\n\n" % x_name(mesh.name), frame_matrix(room.frame),
+           "Mesh {\n", "%d;\n" % len(verts), vector_lines(verts),
+           "%d;\n" % len(faces), face_lines(faces)]
+
+    materials = mesh.materials or [DEFAULT_MATERIAL]
+    out.append("  MeshMaterialList {\n    %d;\n    %d;\n" % (len(materials), len(faces)))
+    last = len(faces) - 1
+    for k in range(len(faces)):
+        index = mesh.face_materials[k] if mesh.materials else 0
+        out.append("    %d%s\n" % (min(max(index, 0), len(materials) - 1), ";;" if k == last else ","))
+    for name, diffuse, power, specular in materials:
+        out.append("  Material %s {\n" % x_name(name))
+        out.append("    %s; %s; %s;1.0;;\n" % tuple(num(c) for c in diffuse))
+        out.append("    %s;\n" % num(power))
+        out.append("    %s; %s; %s;;\n" % tuple(num(c) for c in specular))
+        out.append("    0.0; 0.0; 0.0;;\n  }\n")
+    out.append("  }  //End of MeshMaterialList\n")
+
+    out.append("  MeshNormals {\n%d;\n" % len(normals))
+    out.append(vector_lines(normals))
+    out.append("%d;\n" % len(faces))
+    out.append(face_lines(faces))
+    out.append("  }  //End of MeshNormals\n")
+
+    if uvs is not None:
+        out.append("MeshTextureCoords {\n%d;\n" % len(uvs))
+        last = len(uvs) - 1
+        out.extend("%s;%s;%s\n" % (num(u), num(-v), ";" if i == last else ",") for i, (u, v) in enumerate(uvs))
+        out.append("}  //End of MeshTextureCoords\n")
+    out.append("}\n}\n}\n")
+    return "".join(out)
+
+
+def check(mesh, *, use_shared_vertices):
+    """What stops `mesh`, an XMesh, from becoming a room, and what the level
+    editor will not take.
+
+    Returns (refusal or None, warnings).
+    """
+    name = mesh.name
+    if not mesh.faces:
+        return ("'%s' has no faces; the level editor cannot load a room without faces" % name, [])
+    most = max(len(f) for f in mesh.faces)
+    if most > MAX_ROOM_CORNERS:
+        return ("'%s' has a face of %d corners; a room file face holds at most %d" % (name, most, MAX_ROOM_CORNERS),
+                [])
+    count = len(mesh.verts) if use_shared_vertices else sum(len(f) for f in mesh.faces)
+    if count > MAX_ROOM_INDEX + 1:
+        why = "" if use_shared_vertices else " (one per face corner: turn on Shared Vertices)"
+        return ("'%s' has %d vertices to write%s; a room file takes at most %d"
+                % (name, count, why, MAX_ROOM_INDEX + 1), [])
+    warnings = []
+    if count > EDITOR_MAX_VERTS:
+        warnings.append(TOO_MANY_VERTS % (count, EDITOR_MAX_VERTS))
+    if len(mesh.faces) > EDITOR_MAX_FACES:
+        warnings.append(TOO_MANY_FACES % (len(mesh.faces), EDITOR_MAX_FACES))
+    if most > EDITOR_MAX_CORNERS:
+        warnings.append(TOO_MANY_CORNERS % (most, EDITOR_MAX_CORNERS))
+    return (None, warnings)
+
+
+def room_findings(room):
+    """The room check's findings on `room`, an XRoom, as room_check.Finding records."""
+    # Closed or not is a matter of the mesh's own vertices, also when each
+    # corner is written as a vertex of its own.
+    topology = [[room.source[v] for v in f] for f in room.faces]
+    return room_check.findings(room.verts, room.faces, topology)
+
+
+def finding_warnings(findings, *, use_shared_vertices):
+    """The export's warning for each finding."""
+    warnings = []
+    for finding in findings:
+        text = room_check.describe(finding)
+        if finding.kind is not None:
+            text = "the level editor's Verify Room will report " + text
+        if finding.key == "duplicate_points" and not use_shared_vertices:
+            text += "; turn on Shared Vertices"
+        warnings.append(text)
+    return warnings
