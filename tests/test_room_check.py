@@ -2,13 +2,12 @@
 
 Plain Python: runs with python3 alone, no Blender.
 """
-import os
-import sys
+import math
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "blender", "io_export_tovrek"))
+from plain_addon import addon_module
 
-import room_check  # noqa: E402
+room_check = addon_module("room_check")
 
 KEYS = {"bad_normals", "concave_faces", "degenerate_faces", "duplicate_faces", "non_planar_faces",
         "duplicate_face_points", "t_joints", "duplicate_points", "unused_points"}
@@ -52,6 +51,27 @@ def split_edge(offset):
     m = tuple(5 + o if k == 0 else o for k, o in enumerate(offset))
     verts = [a, b, c, d, m, p, q, r]
     return verts, [[0, 1, 2, 3], [0, 5, 6, 4], [4, 6, 7, 1]]
+
+
+def turn(verts, axis, degrees, shift=(0, 0, 0)):
+    """The points turned about `axis` through the origin by `degrees`
+    (right-handed), then moved by `shift`."""
+    length = math.sqrt(sum(c * c for c in axis))
+    x, y, z = (c / length for c in axis)
+    c, s = math.cos(math.radians(degrees)), math.sin(math.radians(degrees))
+    rows = ((c + x * x * (1 - c), x * y * (1 - c) - z * s, x * z * (1 - c) + y * s),
+            (y * x * (1 - c) + z * s, c + y * y * (1 - c), y * z * (1 - c) - x * s),
+            (z * x * (1 - c) - y * s, z * y * (1 - c) + x * s, c + z * z * (1 - c)))
+    return [tuple(sum(r[k] * v[k] for k in range(3)) + d for r, d in zip(rows, shift)) for v in verts]
+
+
+# Turns that take a face's normal from +z to each of the six axes.
+FACING = {"+z": ((1, 0, 0), 0), "-z": ((1, 0, 0), 180), "+x": ((0, 1, 0), 90), "-x": ((0, 1, 0), -90),
+          "+y": ((1, 0, 0), -90), "-y": ((1, 0, 0), 90)}
+
+# An L-shaped hexagon facing +z, with one corner that turns the wrong way.
+L_VERTS = [(0, 0, 0), (2, 0, 0), (2, 1, 0), (1, 1, 0), (1, 2, 0), (0, 2, 0)]
+SQUARE_VERTS = [(0, 0, 0), (2, 0, 0), (2, 2, 0), (0, 2, 0)]
 
 
 def findings(result):
@@ -112,6 +132,60 @@ class VerifyRoom(unittest.TestCase):
             with self.subTest(what):
                 self.assertEqual(findings(room_check.verify_room(verts, faces)), expected)
 
+    def test_each_check_alone_on_faces_facing_each_axis(self):
+        # The projection and the normal's sign must agree for every side a
+        # face can face: a room's floor faces +y once it is in the editor's axes.
+        for facing, (axis, degrees) in FACING.items():
+            with self.subTest(facing):
+                normal = room_check.face_normal(turn(SQUARE_VERTS, axis, degrees), [0, 1, 2, 3])[0]
+                self.assertGreater(normal["xyz".index(facing[1])] * (1 if facing[0] == "+" else -1), 0.99)
+                self.assertEqual(findings(room_check.verify_room(turn(L_VERTS, axis, degrees), [list(range(6))])),
+                                 {"concave_faces": [0]})
+                self.assertEqual(findings(room_check.verify_room(turn(SQUARE_VERTS, axis, degrees), [[0, 1, 2, 3]])),
+                                 {})
+                verts, faces = split_edge((0, 0, 0))
+                self.assertEqual(findings(room_check.verify_room(turn(verts, axis, degrees), faces)),
+                                 {"t_joints": [0]})
+
+    def test_a_split_edge_turned_and_moved(self):
+        # Turned 30 degrees in its plane and moved off the origin, the edge's
+        # distances are the same: the tolerance still holds from both sides.
+        for offset, expected in (((0, 0, 0), {"t_joints": [0]}), ((0, -0.099, 0), {"t_joints": [0]}),
+                                 ((0, -0.101, 0), {}), ((0, 0, 0.099), {"t_joints": [0]}), ((0, 0, 0.101), {})):
+            with self.subTest(offset=offset):
+                verts, faces = split_edge(offset)
+                moved = turn(verts, (0, 0, 1), 30, (3, -7, 2))
+                self.assertEqual(findings(room_check.verify_room(moved, faces)), expected)
+        # Turned about an oblique axis, off every axis of the projection.
+        verts, faces = split_edge((0, 0, 0))
+        self.assertEqual(findings(room_check.verify_room(turn(verts, (1, 2, 3), 50, (-4, 9, 1)), faces)),
+                         {"t_joints": [0]})
+
+    def test_a_t_joint_closed_with_a_sliver_triangle(self):
+        # The square's edge now has its twin in a triangle along it, whose
+        # corners lie on one line: no T-joint, but a face the editor cannot
+        # find a normal for.
+        verts, faces = split_edge((0, 0, 0))
+        self.assertEqual(findings(room_check.verify_room(verts, faces + [[1, 0, 4]])), {"bad_normals": [3]})
+
+    def test_a_clean_box_turned_about_an_oblique_axis(self):
+        turned = turn(BOX_VERTS, (1, -2, 0.5), 37, (5, 6, -7))
+        self.assertEqual(findings(room_check.verify_room(turned, BOX_FACES)), {})
+
+    def test_values_exactly_at_a_tolerance(self):
+        # On a 0.1 grid distances of exactly 0.1 are common: the editor's
+        # comparisons decide which side they fall on.
+        cases = [
+            ("cross product exactly 0.035", sliver(0.0035), {}),
+            ("a corner exactly 0.1 off the plane", pentagon(0.125), {}),
+            ("points exactly 0.1 apart", near_points(0.1), {}),
+            ("exactly 0.1 from the edge", split_edge((0, -0.1, 0)), {"t_joints": [0]}),
+            ("exactly 0.1 off the plane", split_edge((0, 0, 0.1)), {"t_joints": [0]}),
+        ]
+        for what, (verts, faces), expected in cases:
+            with self.subTest(what):
+                self.assertEqual(findings(room_check.verify_room(verts, faces)), expected)
+
     def test_faces_of_fewer_than_three_corners_and_edges_seen_end_on(self):
         # A vertical edge projects to a point: no answer is wrong there, but none may raise.
         verts = [(0, 0, 0), (0, 0, 10), (10, 0, 0)]
@@ -144,6 +218,19 @@ class FacesPointOut(unittest.TestCase):
         self.assertFalse(room_check.faces_point_out(BOX_VERTS, BOX_FACES))
         self.assertTrue(room_check.faces_point_out(BOX_VERTS, [f[::-1] for f in BOX_FACES]))
 
+    def test_boxes_of_triangles_and_boxes_turned(self):
+        triangles = [t for f in BOX_FACES for t in ([f[0], f[1], f[2]], [f[0], f[2], f[3]])]
+        turned = turn(BOX_VERTS, (1, 1, 1), 70, (-3, 2, 9))
+        cases = [
+            ("the inward box of triangles", BOX_VERTS, triangles, False),
+            ("the outward box of triangles", BOX_VERTS, [t[::-1] for t in triangles], True),
+            ("the inward box turned", turned, BOX_FACES, False),
+            ("the outward box turned", turned, [f[::-1] for f in BOX_FACES], True),
+        ]
+        for what, verts, faces, out in cases:
+            with self.subTest(what):
+                self.assertEqual(room_check.faces_point_out(verts, faces), out)
+
     def test_an_open_mesh_is_not_judged(self):
         outward = [f[::-1] for f in BOX_FACES]
         self.assertFalse(room_check.faces_point_out(BOX_VERTS, outward[1:]))
@@ -157,11 +244,30 @@ class FacesPointOut(unittest.TestCase):
         self.assertTrue(room_check.faces_point_out(verts, faces, topology=outward))
 
 
-class Describe(unittest.TestCase):
-    def test_count_and_the_first_numbers(self):
-        self.assertEqual(room_check.describe("non_planar_faces", [3]), "1 non-planar face (face 3)")
-        self.assertEqual(room_check.describe("duplicate_points", [1, 2, 3, 4, 5, 6]),
-                         "6 duplicate points (vertices 1, 2, 3, 4, 5, ...)")
+class Findings(unittest.TestCase):
+    def test_faces_pointing_out_come_first_then_each_check_in_turn(self):
+        outward = [f[::-1] for f in BOX_FACES]
+        verts = BOX_VERTS + [(20, 20, 10.05), (50, 50, 50)]
+        self.assertEqual(room_check.findings(verts, outward), [
+            room_check.Finding(room_check.POINT_OUT, None, []),
+            room_check.Finding("duplicate_points", 'VERT', [8]),
+            room_check.Finding("unused_points", 'VERT', [8, 9]),
+        ])
+        self.assertEqual(room_check.findings(BOX_VERTS, BOX_FACES), [])
+
+    def test_each_finding_in_words(self):
+        F = room_check.Finding
+        cases = [
+            (F("non_planar_faces", 'FACE', [3]), 5, "1 non-planar face (face 3)"),
+            (F("duplicate_points", 'VERT', [1, 2, 3, 4, 5, 6]), 5, "6 duplicate points (vertices 1, 2, 3, 4, 5, ...)"),
+            (F("unused_points", 'VERT', [7]), 5, "1 unused point (vertex 7)"),
+            (F("t_joints", 'FACE', [1, 2, 3, 4]), 3, "4 faces with T-joints (faces 1, 2, 3, ...)"),
+            (F("t_joints", 'FACE', [1, 2, 3]), 3, "3 faces with T-joints (faces 1, 2, 3)"),
+            (F(room_check.POINT_OUT, None, []), 5, room_check.FACES_POINT_OUT),
+        ]
+        for finding, most, text in cases:
+            with self.subTest(text):
+                self.assertEqual(room_check.describe(finding, most=most), text)
 
 
 if __name__ == "__main__":
