@@ -45,13 +45,67 @@ static Bytes cubeRoom()
     return expectedRoom(cubeVerts(), cubeFaces());
 }
 
-TEST(Cli, NoArgumentsPrintsTheHelp)
+// Runs that are refused: the console says why, the status is 1, and the
+// folder holds what it held before, every file as it was.
+TEST(Cli, RefusalsSayWhyAndLeaveEveryFileAsItWas)
 {
-    TempDir dir;
-    RunResult run = runTovrek(dir, {});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, kHelp);
-    EXPECT_TRUE(dir.names().empty());
+    struct RefusalCase {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files; // name and content
+        std::vector<std::string> folders;
+        std::vector<std::string> args;
+        std::string console;
+    };
+    const std::string cube = cubeText(), found = "Found 8 vertices\nFound 6 faces\n";
+    const std::string hall = "xof 0303txt 0032\nMesh {\n0;;\n0;;\n}\n";
+    const RefusalCase cases[] = {
+        {"no arguments: the help", {}, {}, {}, kHelp},
+        {"an option-like name is a file name", {}, {}, {"-h"}, "Using -h.orf for output\nfile not found\n"},
+        {"a missing input with an output name", {}, {}, {"nothing.x", "out.orf"}, "file not found\n"},
+        {"an input folder", {}, {"rooms.x"}, {"rooms.x"},
+         "Using rooms.orf for output\nrooms.x: cannot read it: it is a folder, not a file\n"},
+        {"the output names the input", {{"cube.x", cube}}, {}, {"cube.x", "cube.x"},
+         "cube.x: this is the input file; name another output file\n"},
+        {"the output names the input another way", {{"cube.x", cube}}, {}, {"cube.x", "./cube.x"},
+         "./cube.x: this is the input file; name another output file\n"},
+        // Two .x files dropped onto the program arrive as input and output:
+        // the second is Blender text, not a room file to replace.
+        {"the output is DirectX text", {{"corridor.x", cube}, {"hall.x", hall}}, {}, {"corridor.x", "hall.x"},
+         "hall.x: this is a DirectX text file, not a room file; name another output file\n"},
+        {"the output's folder is missing", {{"cube.x", cube}}, {}, {"cube", "missing/out.orf"},
+         found + "missing/out.orf: cannot create the room file: its folder does not exist\n"},
+        {"the output names a folder", {{"cube.x", cube}}, {"cube.orf"}, {"cube"},
+         "Using cube.orf for output\n" + found +
+             "cube.orf: cannot put the new room file in place of this name: it is a folder; no room file was written\n"},
+        {"an empty file", {{"room.x", ""}}, {}, {"room"}, "Using room.orf for output\n" + kStrange},
+        {"an indented mesh header", {{"room.x", "xof\n  Mesh {\n0;;\n0;;\nMeshMaterialList {\n}\n"}}, {}, {"room"},
+         "Using room.orf for output\n" + kStrange},
+        {"no material list", {{"room.x", "xof\nMesh {\n0;;\n0;;\n}\n"}}, {}, {"room"},
+         "Using room.orf for output\n" + kStrange},
+        {"a short face",
+         {{"room.x", "xof\nMesh {\n3;\n1;2;3;,\n4;5;6;,\n7;8;9;;\n1;\n4; 0, 1, 2;;\nMeshMaterialList {\n}\n"}}, {},
+         {"room"},
+         "Using room.orf for output\nFound 3 vertices\nFound 1 faces\n"
+         "room.x:8: the index list of face 0 ends after 3 of 4 indices\n"},
+    };
+    for (const RefusalCase& c : cases) {
+        TempDir dir;
+        std::vector<std::string> names = c.folders;
+        for (const auto& [name, content] : c.files) {
+            writeFile(dir / name, content);
+            names.push_back(name);
+        }
+        for (const std::string& folder : c.folders)
+            fs::create_directory(dir / folder);
+        RunResult run = runTovrek(dir, c.args);
+        EXPECT_EQ(run.status, 1) << c.name;
+        EXPECT_EQ(run.out, c.console) << c.name;
+        EXPECT_EQ(dir.names(), sorted(names)) << c.name;
+        for (const auto& [name, content] : c.files)
+            EXPECT_EQ(readText(dir / name), content) << c.name << ": " << name;
+        for (const std::string& folder : c.folders)
+            EXPECT_TRUE(fs::is_directory(dir / folder)) << c.name << ": " << folder;
+    }
 }
 
 TEST(Cli, TypicalRunConvertsTheCube)
@@ -94,74 +148,21 @@ TEST(Cli, NamesTheFilesAsTheUserExpects)
     }
 }
 
-TEST(Cli, AnOptionLikeNameIsJustAFileName)
+// Files from Windows come with CR LF line ends; a carriage return that is not
+// part of a CR LF pair stays in the text and reads as white space.
+TEST(Cli, LineEndsOfEveryKindGiveTheSameRoom)
 {
-    TempDir dir;
-    RunResult run = runTovrek(dir, {"-h"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "Using -h.orf for output\nfile not found\n");
-    EXPECT_TRUE(dir.names().empty());
-}
-
-TEST(Cli, MissingInputWithAGivenOutputName)
-{
-    TempDir dir;
-    RunResult run = runTovrek(dir, {"nothing.x", "out.orf"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "file not found\n");
-    EXPECT_TRUE(dir.names().empty());
-}
-
-TEST(Cli, RefusedTextsLeaveNoRoomFile)
-{
-    struct RefusedCase {
-        const char* name;
-        std::string text;
-        std::string message;
-    };
-    const RefusedCase cases[] = {
-        {"empty file", "", kStrange},
-        {"indented mesh header", "xof\n  Mesh {\n0;;\n0;;\nMeshMaterialList {\n}\n", kStrange},
-        {"no material list", "xof\nMesh {\n0;;\n0;;\n}\n", kStrange},
-        {"short face", "xof\nMesh {\n3;\n1;2;3;,\n4;5;6;,\n7;8;9;;\n1;\n4; 0, 1, 2;;\nMeshMaterialList {\n}\n",
-         "Found 3 vertices\nFound 1 faces\nroom.x:8: the index list of face 0 ends after 3 of 4 indices\n"},
-    };
-    for (const RefusedCase& c : cases) {
+    for (const std::string end : {"\r\n", "\r\r\n"}) {
         TempDir dir;
-        writeFile(dir / "room.x", c.text);
-        RunResult run = runTovrek(dir, {"room"});
-        EXPECT_EQ(run.status, 1) << c.name;
-        EXPECT_EQ(run.out, "Using room.orf for output\n" + c.message) << c.name;
-        EXPECT_EQ(dir.names(), std::vector<std::string>{"room.x"}) << c.name;
+        std::string text;
+        for (char c : cubeText())
+            text += c == '\n' ? end : std::string(1, c);
+        writeFile(dir / "cube.x", text);
+        RunResult run = runTovrek(dir, {"cube.x", "cube.orf"});
+        EXPECT_EQ(run.status, 0) << end.size();
+        EXPECT_EQ(run.out, kDone) << end.size();
+        EXPECT_EQ(readFile(dir / "cube.orf"), cubeRoom()) << end.size();
     }
-}
-
-TEST(Cli, WindowsLineEndsGiveTheSameRoom)
-{
-    TempDir dir;
-    std::string crlf;
-    for (char c : cubeText())
-        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    writeFile(dir / "cube.x", crlf);
-    RunResult run = runTovrek(dir, {"cube.x", "cube.orf"});
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, kDone);
-    EXPECT_EQ(readFile(dir / "cube.orf"), cubeRoom());
-}
-
-// A carriage return that is not part of a CR LF pair stays in the text and
-// reads as white space.
-TEST(Cli, DoubledCarriageReturnsGiveTheSameRoom)
-{
-    TempDir dir;
-    std::string text;
-    for (char c : cubeText())
-        text += c == '\n' ? std::string("\r\r\n") : std::string(1, c);
-    writeFile(dir / "cube.x", text);
-    RunResult run = runTovrek(dir, {"cube.x", "cube.orf"});
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, kDone);
-    EXPECT_EQ(readFile(dir / "cube.orf"), cubeRoom());
 }
 
 TEST(Cli, SecondMeshIsReportedAndLeftOut)
@@ -247,45 +248,6 @@ TEST(Cli, ExistingOutputIsReplacedWhole)
     }
 }
 
-TEST(Cli, OutputThatCannotBeCreatedIsAFailure)
-{
-    TempDir dir;
-    writeFile(dir / "cube.x", cubeText());
-    RunResult run = runTovrek(dir, {"cube", "missing/out.orf"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "Found 8 vertices\nFound 6 faces\nmissing/out.orf: cannot create the room file: its folder does not exist\n");
-    EXPECT_EQ(dir.names(), std::vector<std::string>{"cube.x"});
-}
-
-TEST(Cli, OutputNamingAFolderIsAFailure)
-{
-    TempDir dir;
-    writeFile(dir / "cube.x", cubeText());
-    fs::create_directory(dir / "cube.orf");
-    RunResult run = runTovrek(dir, {"cube"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "Using cube.orf for output\n" "Found 8 vertices\nFound 6 faces\n"
-                       "cube.orf: cannot put the new room file in place of this name: it is a folder; "
-                       "no room file was written\n");
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"cube.orf", "cube.x"}));
-    EXPECT_TRUE(fs::is_directory(dir / "cube.orf"));
-}
-
-// Two .x files dropped onto the program arrive as input and output: the
-// second is Blender text, not a room file to replace.
-TEST(Cli, ADirectXTextFileIsNeverReplaced)
-{
-    TempDir dir;
-    writeFile(dir / "corridor.x", cubeText());
-    const std::string hall = "xof 0303txt 0032\nMesh {\n0;;\n0;;\n}\n";
-    writeFile(dir / "hall.x", hall);
-    RunResult run = runTovrek(dir, {"corridor.x", "hall.x"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "hall.x: this is a DirectX text file, not a room file; name another output file\n");
-    EXPECT_EQ(readText(dir / "hall.x"), hall);
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"corridor.x", "hall.x"}));
-}
-
 // The room goes to a file created new beside its name: never a file another
 // run holds, and never through a link that someone left under that name.
 TEST(Cli, TheTemporaryFileIsNeverShared)
@@ -369,30 +331,6 @@ TEST(Cli, NamesInEveryScript)
             EXPECT_EQ(readFile(dir / name / "sala.orf"), cubeRoom()) << name << " as folder";
         }
     }
-}
-
-TEST(Cli, OutputNamingTheInputIsRefused)
-{
-    const std::string text = cubeText();
-    for (const char* out : {"cube.x", "./cube.x"}) {
-        TempDir dir;
-        writeFile(dir / "cube.x", text);
-        RunResult run = runTovrek(dir, {"cube.x", out});
-        EXPECT_EQ(run.status, 1) << out;
-        EXPECT_EQ(run.out, std::string(out) + ": this is the input file; name another output file\n") << out;
-        EXPECT_EQ(readText(dir / "cube.x"), text) << out;
-        EXPECT_EQ(dir.names(), std::vector<std::string>{"cube.x"}) << out;
-    }
-}
-
-TEST(Cli, InputFolderIsRefused)
-{
-    TempDir dir;
-    fs::create_directory(dir / "rooms.x");
-    RunResult run = runTovrek(dir, {"rooms.x"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "Using rooms.orf for output\nrooms.x: cannot read it: it is a folder, not a file\n");
-    EXPECT_EQ(dir.names(), std::vector<std::string>{"rooms.x"});
 }
 
 TEST(Cli, NamesLongerThan999CharactersWork)

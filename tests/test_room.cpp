@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 static Bytes roomBytes(const mdata& md)
 {
     CFILE file;
@@ -102,18 +104,6 @@ TEST(RoomWriter, SaveRoomReplacesAnExistingFileWhole)
     EXPECT_EQ(dir.names(), std::vector<std::string>{"room.orf"});
 }
 
-TEST(RoomWriter, SaveRoomIntoAMissingFolderFailsWithAMessage)
-{
-    TempDir dir;
-    std::string name = (dir / "no such folder" / "room.orf").string();
-    std::string error;
-    mdata md = makeMesh({}, {});
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(SaveRoom(name.c_str(), &md, error));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(error, name + ": cannot create the room file: its folder does not exist\n");
-}
-
 TEST(RoomWriter, WarnsForEachEditorLimitTheRoomExceeds)
 {
     struct LimitCase {
@@ -141,20 +131,34 @@ TEST(RoomWriter, WarnsForEachEditorLimitTheRoomExceeds)
     }
 }
 
-TEST(RoomWriter, RoomTooLargeForThe32BitFieldsIsRefusedBeforeWriting)
+// A room that cannot be written is a message, with nothing printed and
+// nothing left in the folder.
+TEST(RoomWriter, SaveRoomThatFailsSaysWhyAndWritesNothing)
 {
     TempDir dir;
-    std::string name = (dir / "huge.orf").string();
-    mdata md;
-    md.numfaces = 1;
-    md.faces.push_back(mface{INT32_MAX / 30 + 1, 0}); // its corners alone pass 2^31 bytes
-    std::string error;
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(SaveRoom(name.c_str(), &md, error));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(error, name + ": the room is too large for a room file (2147483733 bytes; a room file holds at most "
-                            "2147483647)\n");
-    EXPECT_TRUE(dir.names().empty());
+    mdata huge;
+    huge.numfaces = 1;
+    huge.faces.push_back(mface{INT32_MAX / 30 + 1, 0}); // its corners alone pass 2^31 bytes
+    struct FailureCase {
+        const char* name;
+        std::string filename;
+        mdata md;
+        std::string error; // after the file's name
+    };
+    const FailureCase cases[] = {
+        {"a missing folder", (dir / "no such folder" / "room.orf").string(), makeMesh({}, {}),
+         ": cannot create the room file: its folder does not exist\n"},
+        {"too large for the 32-bit fields", (dir / "huge.orf").string(), huge,
+         ": the room is too large for a room file (2147483733 bytes; a room file holds at most 2147483647)\n"},
+    };
+    for (const FailureCase& c : cases) {
+        std::string error;
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(SaveRoom(c.filename.c_str(), &c.md, error)) << c.name;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.name;
+        EXPECT_EQ(error, c.filename + c.error) << c.name;
+        EXPECT_TRUE(dir.names().empty()) << c.name;
+    }
 }
 
 // A mesh whose faces chunk holds exactly `faces_bytes` bytes: face entries of
@@ -183,102 +187,94 @@ static mdata meshOfSize(int32_t numverts, int64_t faces_bytes, std::vector<mvert
     return makeMesh(verts, faces);
 }
 
+// Rooms in mesh form: verts and faces filled by `make`.
+typedef std::function<void(std::vector<mvertex>&, std::vector<std::vector<int>>&)> MakeRoom;
+
+// A room whose faces chunk ends at file offset `faces_end`, after `numverts` vertices.
+static MakeRoom endingAt(int32_t numverts, int64_t faces_end)
+{
+    return [=](std::vector<mvertex>& verts, std::vector<std::vector<int>>& faces) {
+        meshOfSize(numverts, faces_end - 36 - 12 * int64_t(numverts), verts, faces);
+    };
+}
+
 // The room file through a real file and through memory, held against the
-// layout worked out here from the mesh, for rooms whose chunks end just before,
-// on and just after the points where the writer hands its buffer to the file,
-// and for chunks that cross those points.
+// layout worked out here from the mesh: for rooms whose chunks end just
+// before, on and just after the points where the writer hands its buffer to
+// the file, for chunks that cross those points, and for rooms within the
+// editor's limits that were once written with their faces chunk zeroed on
+// disk (a faces chunk shorter than the buffer that ends past it).
 TEST(RoomWriter, FileAndMemoryEqualTheLayoutOnBothSidesOfEveryFlushPoint)
 {
     const int64_t B = int64_t(CF_BUFFER_SIZE);
     // The vertex chunk ends at 28 + 12 v; the faces chunk at 36 + 12 v + its bytes.
+    const int32_t v_at_buffer = int32_t((B - 28) / 12); // the vertex chunk ends on B
     struct SizeCase {
         const char* name;
-        int32_t verts;
-        int64_t faces_end; // file offset where the faces chunk ends
+        MakeRoom make;
+        int64_t size; // of the room file; -1: whatever the layout gives
     };
-    const int32_t v_at_buffer = int32_t((B - 28) / 12); // the vertex chunk ends on B
     const SizeCase cases[] = {
-        {"vertex chunk ends just before the buffer's size", v_at_buffer - 1, B + 20000},
-        {"vertex chunk ends on the buffer's size", v_at_buffer, B + 20000},
-        {"vertex chunk ends just after the buffer's size", v_at_buffer + 1, B + 20000},
-        {"vertex chunk crosses the buffer's size", 100000, 1200028 + 8 + 5000},
-        {"vertex chunk crosses twice the buffer's size", 200000, 2400028 + 8 + 5000},
-        {"faces chunk ends just before the buffer's size", 1000, B - 1},
-        {"faces chunk ends on the buffer's size", 1000, B},
-        {"faces chunk ends just after the buffer's size", 1000, B + 1},
-        {"file ends on the buffer's size", 1000, B - 8},
-        {"faces chunk ends just before twice the buffer's size", 1000, 2 * B - 1},
-        {"faces chunk ends on twice the buffer's size", 1000, 2 * B},
-        {"faces chunk ends just after twice the buffer's size", 1000, 2 * B + 1},
-        {"faces chunk ends just before three times the buffer's size", 1000, 3 * B - 1},
-        {"faces chunk ends just after three times the buffer's size", 1000, 3 * B + 1},
-        {"faces chunk shorter than the buffer crosses it", 50000, 600036 + 600000},
-        {"faces chunk shorter than the buffer crosses twice its size", 150000, 1800036 + 500000},
+        {"vertex chunk ends just before the buffer's size", endingAt(v_at_buffer - 1, B + 20000), B + 20008},
+        {"vertex chunk ends on the buffer's size", endingAt(v_at_buffer, B + 20000), B + 20008},
+        {"vertex chunk ends just after the buffer's size", endingAt(v_at_buffer + 1, B + 20000), B + 20008},
+        {"vertex chunk crosses the buffer's size", endingAt(100000, 1200028 + 8 + 5000), 1200028 + 8 + 5008},
+        {"vertex chunk crosses twice the buffer's size", endingAt(200000, 2400028 + 8 + 5000), 2400028 + 8 + 5008},
+        {"faces chunk ends just before the buffer's size", endingAt(1000, B - 1), B + 7},
+        {"faces chunk ends on the buffer's size", endingAt(1000, B), B + 8},
+        {"faces chunk ends just after the buffer's size", endingAt(1000, B + 1), B + 9},
+        {"file ends on the buffer's size", endingAt(1000, B - 8), B},
+        {"faces chunk ends just before twice the buffer's size", endingAt(1000, 2 * B - 1), 2 * B + 7},
+        {"faces chunk ends on twice the buffer's size", endingAt(1000, 2 * B), 2 * B + 8},
+        {"faces chunk ends just after twice the buffer's size", endingAt(1000, 2 * B + 1), 2 * B + 9},
+        {"faces chunk ends just before three times the buffer's size", endingAt(1000, 3 * B - 1), 3 * B + 7},
+        {"faces chunk ends just after three times the buffer's size", endingAt(1000, 3 * B + 1), 3 * B + 9},
+        {"faces chunk shorter than the buffer crosses it", endingAt(50000, 600036 + 600000), 1200044},
+        {"faces chunk shorter than the buffer crosses twice its size", endingAt(150000, 1800036 + 500000), 2300044},
+        {"10000 vertices, 3000 faces of 10 corners",
+         [](std::vector<mvertex>& verts, std::vector<std::vector<int>>& faces) {
+             for (int32_t i = 0; i < 10000; ++i)
+                 verts.push_back(mvertex{float(i), float(i % 100) * 0.5f, -float(i / 100)});
+             for (int32_t f = 0; f < 3000; ++f) {
+                 faces.emplace_back();
+                 for (int t = 0; t < 10; ++t)
+                     faces.back().push_back((f * 3 + t) % 10000);
+             }
+         },
+         -1},
+        {"a grid of 100 x 70 quads over 101 x 71 vertices",
+         [](std::vector<mvertex>& verts, std::vector<std::vector<int>>& faces) {
+             for (int j = 0; j <= 70; ++j)
+                 for (int i = 0; i <= 100; ++i)
+                     verts.push_back(mvertex{float(i), 0, float(j)});
+             for (int j = 0; j < 70; ++j)
+                 for (int i = 0; i < 100; ++i) {
+                     int a = j * 101 + i;
+                     faces.push_back({a, a + 101, a + 102, a + 1});
+                 }
+         },
+         -1},
     };
     TempDir dir;
-    std::vector<mvertex> verts;
-    std::vector<std::vector<int>> faces;
     for (const SizeCase& c : cases) {
-        mdata md = meshOfSize(c.verts, c.faces_end - 36 - 12 * int64_t(c.verts), verts, faces);
+        std::vector<mvertex> verts;
+        std::vector<std::vector<int>> faces;
+        c.make(verts, faces);
+        mdata md = makeMesh(verts, faces);
         Bytes expected = expectedRoom(verts, faces);
-        ASSERT_EQ(int64_t(expected.size()), c.faces_end + 8) << c.name;
-        EXPECT_EQ(RoomFileSize(&md), c.faces_end + 8) << c.name;
+        if (c.size >= 0) {
+            ASSERT_EQ(int64_t(expected.size()), c.size) << c.name;
+        }
+        EXPECT_EQ(RoomFileSize(&md), int64_t(expected.size())) << c.name;
 
         EXPECT_TRUE(roomBytes(md) == expected) << c.name << ": memory";
         std::string name = (dir / "room.orf").string(), error;
         testing::internal::CaptureStdout();
         ASSERT_TRUE(SaveRoom(name.c_str(), &md, error)) << c.name << ": " << error;
         testing::internal::GetCapturedStdout();
-        EXPECT_TRUE(readFile(name) == expected) << c.name << ": file";
-    }
-}
-
-// Rooms within the editor's limits that were once written with their faces
-// chunk zeroed on disk: a faces chunk shorter than the buffer that ends past it.
-TEST(RoomWriter, RoomsOfAboutOneMegabyteKeepTheirFaces)
-{
-    std::vector<mvertex> verts;
-    std::vector<std::vector<int>> faces;
-    for (int32_t i = 0; i < 10000; ++i)
-        verts.push_back(mvertex{float(i), float(i % 100) * 0.5f, -float(i / 100)});
-    for (int32_t f = 0; f < 3000; ++f) {
-        std::vector<int> face;
-        for (int t = 0; t < 10; ++t)
-            face.push_back((f * 3 + t) % 10000);
-        faces.push_back(face);
-    }
-    struct Pinned {
-        const char* name;
-        std::vector<mvertex> verts;
-        std::vector<std::vector<int>> faces;
-    };
-    std::vector<Pinned> rooms = {{"10000 vertices, 3000 faces of 10 corners", verts, faces}};
-
-    // A grid of 100 x 70 quads over 101 x 71 vertices.
-    verts.clear();
-    faces.clear();
-    for (int j = 0; j <= 70; ++j)
-        for (int i = 0; i <= 100; ++i)
-            verts.push_back(mvertex{float(i), 0, float(j)});
-    for (int j = 0; j < 70; ++j)
-        for (int i = 0; i < 100; ++i) {
-            int a = j * 101 + i;
-            faces.push_back({a, a + 101, a + 102, a + 1});
-        }
-    rooms.push_back({"grid of 7000 quads", verts, faces});
-
-    TempDir dir;
-    for (const Pinned& r : rooms) {
-        mdata md = makeMesh(r.verts, r.faces);
-        Bytes expected = expectedRoom(r.verts, r.faces);
-        std::string name = (dir / "room.orf").string(), error;
-        testing::internal::CaptureStdout();
-        ASSERT_TRUE(SaveRoom(name.c_str(), &md, error)) << r.name << ": " << error;
-        testing::internal::GetCapturedStdout();
         Bytes written = readFile(name);
-        ASSERT_EQ(written.size(), expected.size()) << r.name;
+        ASSERT_EQ(written.size(), expected.size()) << c.name;
         size_t first_bad = size_t(std::mismatch(written.begin(), written.end(), expected.begin()).first - written.begin());
-        EXPECT_EQ(first_bad, written.size()) << r.name << ": first wrong byte";
-        EXPECT_TRUE(roomBytes(md) == expected) << r.name << ": memory";
+        EXPECT_EQ(first_bad, written.size()) << c.name << ": first wrong byte in the file";
     }
 }
