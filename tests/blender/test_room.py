@@ -130,28 +130,25 @@ class Panel(unittest.TestCase):
         if bpy.context.active_object and bpy.context.active_object.mode != 'OBJECT':
             bpy.ops.object.mode_set(mode='OBJECT')
 
-    def test_check_lists_the_non_planar_quad_and_selects_exactly_it(self):
+    def test_each_finding_selects_exactly_its_faces_or_vertices(self):
         self.assertTrue(hasattr(bpy.types, "VIEW3D_PT_tovrek_room"))
-        self.assertEqual(bpy.ops.mesh.tovrek_room_check(), {'FINISHED'})
-        texts = [room_panel.row_text(f) for f in report.findings]
-        self.assertIn("1 non-planar face (face 1)", texts)
-        index = texts.index("1 non-planar face (face 1)")
-        self.assertEqual(bpy.ops.mesh.tovrek_room_select(index=index), {'FINISHED'})
-        self.assertEqual(self.obj.mode, 'EDIT')
-        self.assertEqual(tuple(bpy.context.tool_settings.mesh_select_mode), (False, False, True))
-        bm = bmesh.from_edit_mesh(self.obj.data)
-        self.assertEqual([f.index for f in bm.faces if f.select], [1])
-        self.assertEqual(sorted(v.index for v in bm.verts if v.select), [1, 2, 5, 6])
-
-    def test_vertices_are_selected_as_vertices(self):
-        bpy.ops.mesh.tovrek_room_check()
-        texts = [room_panel.row_text(f) for f in report.findings]
-        index = texts.index("1 unused point (vertex 9)")
-        bpy.ops.mesh.tovrek_room_select(index=index)
-        self.assertEqual(tuple(bpy.context.tool_settings.mesh_select_mode), (True, False, False))
-        bm = bmesh.from_edit_mesh(self.obj.data)
-        self.assertEqual([v.index for v in bm.verts if v.select], [9])
-        self.assertEqual([f.index for f in bm.faces if f.select], [])
+        cases = [
+            ("1 non-planar face (face 1)", (False, False, True), [1], [1, 2, 5, 6]),
+            ("1 unused point (vertex 9)", (True, False, False), [], [9]),
+        ]
+        for text, mode, faces, verts in cases:
+            with self.subTest(text):
+                self.setUp()
+                self.assertEqual(bpy.ops.mesh.tovrek_room_check(), {'FINISHED'})
+                texts = [room_panel.row_text(f) for f in report.findings]
+                self.assertIn(text, texts)
+                self.assertEqual(bpy.ops.mesh.tovrek_room_select(index=texts.index(text)), {'FINISHED'})
+                self.assertEqual(self.obj.mode, 'EDIT')
+                self.assertEqual(tuple(bpy.context.tool_settings.mesh_select_mode), mode)
+                bm = bmesh.from_edit_mesh(self.obj.data)
+                self.assertEqual([f.index for f in bm.faces if f.select], faces)
+                self.assertEqual(sorted(v.index for v in bm.verts if v.select), verts)
+                self.tearDown()
 
     def test_findings_on_faces_that_modifiers_made_are_not_selected(self):
         self.obj.modifiers.new("Subdivision", 'SUBSURF')
