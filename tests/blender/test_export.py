@@ -1,12 +1,13 @@
 # The add-on as a level designer uses it: installed from its zip, File > Export,
 # and one export that gives the room file, read back as the level editor reads it.
 import os
+import shutil
 import unittest
 
 import bpy
 from mathutils import Matrix
-from common import (ADDON, cube_object, empty_scene, export_x, mesh_object, read_room, run_tests, save, select_only,
-                    work_path)
+from common import (ADDON, TOVREK, cube_object, empty_scene, export_x, mesh_object, read_room, room_check, run_tests,
+                    save, select_only, work_path)
 
 
 def grid(name, nx, ny):
@@ -117,13 +118,57 @@ class Export(unittest.TestCase):
         verts, faces = self.assertRoom("applied", stacked)
         self.assertEqual((len(verts), len(faces)), (24, 18))
 
-    def test_conversion_reports_tovreks_console(self):
+    def test_conversion_reports_what_it_wrote_and_tovreks_console(self):
+        cube_object()  # modelled from outside, as Blender's default cube is
+        outward = ('WARNING', room_check.FACES_POINT_OUT)
+        self.assertEqual(save("cube.x"), [outward, ('INFO', "Wrote " + work_path("cube.x"))])
+        self.assertEqual(save("cube.x", convert_to_room=True), [
+            outward,
+            ('INFO', "Wrote " + work_path("cube.x")),
+            ('INFO', "tovrek: Found 8 vertices"),
+            ('INFO', "tovrek: Found 6 faces"),
+            ('INFO', "tovrek: We're done!"),
+            ('INFO', "Wrote " + work_path("cube.orf")),
+        ])
+
+    def test_tovrek_on_path_or_beside_the_add_on_when_no_path_is_set(self):
         cube_object()
-        reports = save("cube.x", convert_to_room=True)
-        self.assertIn(('INFO', "tovrek: Found 8 vertices"), reports)
-        self.assertIn(('INFO', "tovrek: Found 6 faces"), reports)
-        self.assertIn(('INFO', "tovrek: We're done!"), reports)
-        self.assertIn(('INFO', "Wrote " + work_path("cube.orf")), reports)
+        on_path, nowhere = work_path("bin"), work_path("empty")
+        os.makedirs(on_path, exist_ok=True)
+        os.makedirs(nowhere, exist_ok=True)
+        shutil.copy(TOVREK, os.path.join(on_path, "tovrek"))
+        beside = os.path.join(os.path.dirname(ADDON.__file__), "tovrek")
+        broken = os.path.join(work_path("broken"))
+        with open(broken, "w") as f:
+            f.write("#!/bin/sh\necho broken\nexit 1\n")
+        os.chmod(broken, 0o755)
+        cases = [
+            # The one on PATH comes first, before a broken one beside the add-on.
+            ("on PATH", on_path, broken, None),
+            ("beside the add-on", nowhere, TOVREK, None),
+            ("nowhere", nowhere, None, "tovrek was not found: set its path in the add-on's preferences"),
+        ]
+        path = os.environ["PATH"]
+        try:
+            for what, folder, addon_copy, refusal in cases:
+                with self.subTest(what):
+                    os.environ["PATH"] = folder
+                    if addon_copy:
+                        shutil.copy(addon_copy, beside)
+                    elif os.path.exists(beside):
+                        os.remove(beside)
+                    if refusal:
+                        with self.assertRaises(export_x.ExportError) as raised:
+                            save("cube.x", convert_to_room=True, tovrek_path="")
+                        self.assertEqual(str(raised.exception), refusal)
+                    else:
+                        reports = save("cube.x", convert_to_room=True, tovrek_path="")
+                        self.assertIn(('INFO', "tovrek: We're done!"), reports)
+                        self.assertRoom("cube", bpy.context.active_object)
+        finally:
+            os.environ["PATH"] = path
+            if os.path.exists(beside):
+                os.remove(beside)
 
     def test_tovreks_refusal_is_an_error_with_its_message(self):
         cube_object()

@@ -1,6 +1,7 @@
 # The room as it arrives in the level editor: upright, facing inward, to scale,
 # and checked in Blender the way the editor's Verify Room checks it.
 import os
+import types
 import unittest
 
 import bmesh
@@ -111,6 +112,44 @@ class Upright(unittest.TestCase):
         self.assertTrue(os.path.isfile(work_path("checked.x")))
 
 
+class Recorder:
+    """Stands in for an operator's reports and for a panel's layout, and keeps
+    what they are asked to show."""
+
+    def __init__(self):
+        self.reports, self.labels, self.buttons = [], [], []
+
+    def report(self, level, text):
+        self.reports.append((next(iter(level)), text))
+
+    def prop(self, data, name):
+        pass
+
+    def box(self):
+        return self
+
+    def row(self):
+        return self
+
+    def label(self, text="", icon='NONE'):
+        self.labels.append((text, icon))
+
+    def operator(self, idname, text="", icon='NONE'):
+        properties = types.SimpleNamespace()
+        self.buttons.append((idname, properties))
+        return properties
+
+
+def drawn():
+    """The panel as it draws now: its labels, and each button's operator with its index, if any."""
+    layout = Recorder()
+    room_panel.VIEW3D_PT_tovrek_room.draw(types.SimpleNamespace(layout=layout), bpy.context)
+    return layout.labels, [(idname, getattr(props, "index", None)) for idname, props in layout.buttons]
+
+
+CHECK, SELECT, TRIANGULATE = "mesh.tovrek_room_check", "mesh.tovrek_room_select", "mesh.tovrek_room_triangulate"
+
+
 class Panel(unittest.TestCase):
     """Three quads side by side, the middle one with a corner lifted by 3, and a
     vertex no face uses."""
@@ -121,6 +160,7 @@ class Panel(unittest.TestCase):
         verts[6] = (20, 10, 3)
         self.obj = mesh_object("Quads", verts + [(20, 10, 0), (50, 50, 50)],
                                [(0, 1, 5, 4), (1, 2, 6, 5), (2, 3, 7, 8)])
+        report.keep(None, [], False)  # no check yet
         # Everything selected to begin with, so that selecting a finding must deselect the rest.
         for seq in (self.obj.data.vertices, self.obj.data.edges, self.obj.data.polygons):
             for element in seq:
@@ -178,6 +218,87 @@ class Panel(unittest.TestCase):
                 texts = " ".join(room_panel.row_text(f) for f in report.findings)
                 self.assertEqual("non-planar" in texts, non_planar)
         bpy.context.scene.tovrek_room.global_scale = 1.0
+
+
+    def test_the_panel_lists_each_finding_with_a_button_or_says_the_room_is_clean(self):
+        # Before a check: nothing listed.
+        self.assertEqual(drawn(), ([], [(CHECK, None), (TRIANGULATE, None)]))
+        bpy.ops.mesh.tovrek_room_check()
+        labels, buttons = drawn()
+        self.assertEqual(labels, [("1 non-planar face (face 1)", 'ERROR'), ("1 unused point (vertex 9)", 'ERROR')])
+        self.assertEqual(buttons, [(CHECK, None), (SELECT, 0), (SELECT, 1), (TRIANGULATE, None)])
+
+        # Faces that point out come first, and have nothing to select.
+        empty_scene()
+        mesh_object("Outward", ROOM_VERTS, [f[::-1] for f in ROOM_FACES])
+        bpy.ops.mesh.tovrek_room_check()
+        self.assertEqual(drawn(), ([(room_check.FACES_POINT_OUT, 'ERROR')], [(CHECK, None), (TRIANGULATE, None)]))
+        self.assertEqual(bpy.ops.mesh.tovrek_room_select(index=0), {'CANCELLED'})
+
+        clean = mesh_object("Clean", ROOM_VERTS, ROOM_FACES)
+        bpy.ops.mesh.tovrek_room_check()
+        self.assertEqual(drawn()[0], [(room_check.NOTHING_FOUND, 'CHECKMARK')])
+        # Another object made active: the findings are not its own.
+        mesh_object("Other", ROOM_VERTS, ROOM_FACES)
+        self.assertEqual(drawn()[0], [])
+        bpy.context.view_layer.objects.active = clean
+        self.assertEqual(drawn()[0], [(room_check.NOTHING_FOUND, 'CHECKMARK')])
+
+    def test_the_check_reports_each_finding_or_that_there_is_none(self):
+        recorder = Recorder()
+        self.assertEqual(room_panel.MESH_OT_tovrek_room_check.execute(recorder, bpy.context), {'FINISHED'})
+        self.assertEqual(recorder.reports, [('WARNING', "1 non-planar face (face 1)"),
+                                            ('WARNING', "1 unused point (vertex 9)")])
+        empty_scene()
+        mesh_object("Clean", ROOM_VERTS, ROOM_FACES)
+        recorder = Recorder()
+        room_panel.MESH_OT_tovrek_room_check.execute(recorder, bpy.context)
+        self.assertEqual(recorder.reports, [('INFO', room_check.NOTHING_FOUND)])
+
+    def test_check_and_triangulate_take_the_edits_of_edit_mode_and_stay_in_it(self):
+        bpy.ops.object.mode_set(mode='EDIT')
+        bm = bmesh.from_edit_mesh(self.obj.data)
+        bm.verts.ensure_lookup_table()
+        bm.verts[9].co = (20, 10, 0)  # the unused vertex now doubles vertex 8
+        bmesh.update_edit_mesh(self.obj.data)
+        self.assertEqual(bpy.ops.mesh.tovrek_room_check(), {'FINISHED'})
+        self.assertEqual(self.obj.mode, 'EDIT')
+        texts = [room_panel.row_text(f) for f in report.findings]
+        self.assertEqual(texts, ["1 non-planar face (face 1)", "1 duplicate point (vertex 9)",
+                                 "1 unused point (vertex 9)"])
+        self.assertEqual(bpy.ops.mesh.tovrek_room_triangulate(), {'FINISHED'})
+        self.assertEqual(self.obj.mode, 'EDIT')
+        bpy.ops.object.mode_set(mode='OBJECT')
+        self.assertEqual(len(self.obj.data.polygons), 4)
+
+    def test_the_operators_need_an_active_mesh(self):
+        camera = bpy.data.objects.new("Camera", bpy.data.cameras.new("Camera"))
+        bpy.context.scene.collection.objects.link(camera)
+        for active, usable in ((self.obj, True), (camera, False), (None, False)):
+            with self.subTest(active=getattr(active, "name", None)):
+                bpy.context.view_layer.objects.active = active
+                self.assertEqual(bpy.ops.mesh.tovrek_room_check.poll(), usable)
+                self.assertEqual(bpy.ops.mesh.tovrek_room_triangulate.poll(), usable)
+
+    def test_an_object_turned_or_scaled_in_object_mode_is_checked_as_it_looks(self):
+        # Turned, the same findings. Scaled to a fiftieth, the lift of 3 is
+        # 0.06: flat enough for the editor, but the lifted corner is now that
+        # close to the vertex below it.
+        cases = [((0.7, 0.2, 1.1), (1, 1, 1), ["1 non-planar face (face 1)", "1 unused point (vertex 9)"]),
+                 ((0, 0, 0), (0.02, 0.02, 0.02), ["1 duplicate point (vertex 8)", "1 unused point (vertex 9)"])]
+        for rotation, scale, texts in cases:
+            with self.subTest(rotation=rotation, scale=scale):
+                self.obj.rotation_euler = rotation
+                self.obj.scale = scale
+                bpy.context.view_layer.update()
+                bpy.ops.mesh.tovrek_room_check()
+                self.assertEqual([room_panel.row_text(f) for f in report.findings], texts)
+
+    def test_triangulate_changes_the_meshs_own_faces_under_its_modifiers(self):
+        self.obj.modifiers.new("Subdivision", 'SUBSURF')
+        self.assertEqual(bpy.ops.mesh.tovrek_room_triangulate(), {'FINISHED'})
+        self.assertEqual(len(self.obj.data.polygons), 4)
+        self.assertEqual([m.type for m in self.obj.modifiers], ['SUBSURF'])
 
 
 run_tests(Upright, Panel)

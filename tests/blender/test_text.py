@@ -207,6 +207,23 @@ class ExactText(unittest.TestCase):
         expected = triangle_text(IDENTITY, LOCAL_TRIANGLE, ROOT).replace("3; 0, 2, 1;;", "3; 0, 1, 2;;")
         self.assertText(old_text_of(tri, use_flip_z=False), expected)
 
+    def test_an_empty_material_slot_keeps_its_place_as_the_default_material(self):
+        red, blue = bpy.data.materials.new("Red"), bpy.data.materials.new("Blue")
+        for mat in (red, blue):
+            mat.diffuse_color = (0.5, 0.25, 0.125, 1)
+            mat.specular_intensity = 0.5
+            mat.specular_color = (1, 1, 1)
+        verts = [(0, 0, 0), (1, 0, 0), (0, 1, 0), (1, 1, 0)]
+        tri = mesh_object("Tri", verts, [(0, 1, 2), (1, 3, 2), (0, 1, 3)], [red, None, blue], [2, 1, 0])
+        text = old_text_of(tri)
+        materials = text[text.index("  MeshMaterialList {"):text.index("  }  //End of MeshMaterialList")]
+
+        def material(name):
+            return DEFAULT_MATERIAL.replace("Material Material", "Material " + name).replace(
+                "0.800000; 0.800000; 0.800000", "0.500000; 0.250000; 0.125000")
+        self.assertEqual(materials, "  MeshMaterialList {\n    3;\n    3;\n    2,\n    1,\n    0;;\n" +
+                         material("Red") + DEFAULT_MATERIAL + material("Blue"))
+
     def test_rotated_scaled_object_with_and_without_its_transform(self):
         tri = rotated_triangle()
         # Off: the object's own coordinates, and its matrix in the frame (row vectors).
