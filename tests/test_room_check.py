@@ -62,7 +62,9 @@ def turn(verts, axis, degrees, shift=(0, 0, 0)):
     rows = ((c + x * x * (1 - c), x * y * (1 - c) - z * s, x * z * (1 - c) + y * s),
             (y * x * (1 - c) + z * s, c + y * y * (1 - c), y * z * (1 - c) - x * s),
             (z * x * (1 - c) - y * s, z * y * (1 - c) + x * s, c + z * z * (1 - c)))
-    return [tuple(sum(r[k] * v[k] for k in range(3)) + d for r, d in zip(rows, shift)) for v in verts]
+    # Rounded, so that a quarter turn lands exactly on an axis: a wrong choice
+    # of projection axes then sees the face edge on.
+    return [tuple(round(sum(r[k] * v[k] for k in range(3)) + d, 12) for r, d in zip(rows, shift)) for v in verts]
 
 
 # Turns that take a face's normal from +z to each of the six axes.
@@ -96,6 +98,8 @@ class VerifyRoom(unittest.TestCase):
             ("a triangle twice, the second begun at another corner", [(0, 0, 0), (10, 0, 0), (0, 10, 0)],
              [[0, 1, 2], [1, 2, 0]], {"duplicate_faces": [1]}),
             ("a pentagon with a corner lifted", *pentagon(0.5), {"non_planar_faces": [0]}),
+            ("a quad with a corner lifted", [(0, 0, 0), (10, 0, 0), (10, 10, 0.5), (0, 10, 0)], [[0, 1, 2, 3]],
+             {"non_planar_faces": [0]}),
             ("a quad with a point twice in a row", [(0, 0, 0), (10, 0, 0), (10, 10, 0)], [[0, 1, 2, 2]],
              {"duplicate_face_points": [0]}),
             ("an edge split on one side only", *split_edge((0, 0, 0)), {"t_joints": [0]}),
@@ -160,6 +164,13 @@ class VerifyRoom(unittest.TestCase):
         verts, faces = split_edge((0, 0, 0))
         self.assertEqual(findings(room_check.verify_room(turn(verts, (1, 2, 3), 50, (-4, 9, 1)), faces)),
                          {"t_joints": [0]})
+        # Turned to face (0.45, 0.84, -0.29), the editor drops y and sees the
+        # point's distance from the edge at 0.945 of its distance in space.
+        for offset, expected in (((0, -0.1, 0), {"t_joints": [0]}), ((0, -0.12, 0), {})):
+            with self.subTest(oblique=offset):
+                verts, faces = split_edge(offset)
+                turned = turn(verts, (-1, -1, -1), 160, (2, 3, -4))
+                self.assertEqual(findings(room_check.verify_room(turned, faces)), expected)
 
     def test_a_t_joint_closed_with_a_sliver_triangle(self):
         # The square's edge now has its twin in a triangle along it, whose
@@ -193,6 +204,10 @@ class VerifyRoom(unittest.TestCase):
         self.assertEqual(result["bad_normals"], [0, 1, 2])
         self.assertEqual(result["degenerate_faces"], [0, 1, 2])
         self.assertEqual(result["duplicate_face_points"], [1, 3])
+        # Corners on one line have no normal at all: only a bad normal, neither
+        # off a plane nor concave by some made-up one.
+        line = [(k * 30.0, k * 30.0, k * 30.0) for k in range(4)]
+        self.assertEqual(findings(room_check.verify_room(line, [[0, 1, 2, 3]])), {"bad_normals": [0]})
 
     def test_duplicates_need_the_same_cyclic_order(self):
         verts = [(0, 0, 0), (10, 0, 0), (10, 10, 0), (0, 10, 0)]
@@ -226,6 +241,9 @@ class FacesPointOut(unittest.TestCase):
             ("the outward box of triangles", BOX_VERTS, [t[::-1] for t in triangles], True),
             ("the inward box turned", turned, BOX_FACES, False),
             ("the outward box turned", turned, [f[::-1] for f in BOX_FACES], True),
+            # Closed, but enclosing nothing: it points neither way.
+            ("a flat sheet of two faces back to back", BOX_VERTS, [[0, 1, 2, 3], [3, 2, 1, 0]], False),
+            ("a tiny outward box", [tuple(c / 200 for c in v) for v in BOX_VERTS], [f[::-1] for f in BOX_FACES], True),
         ]
         for what, verts, faces, out in cases:
             with self.subTest(what):

@@ -108,14 +108,14 @@ class FindingWarnings(unittest.TestCase):
     def test_each_finding_in_the_exports_words(self):
         outward = room_check.Finding(room_check.POINT_OUT, None, [])
         near = room_check.Finding("duplicate_points", 'VERT', [3])
-        flat = room_check.Finding("non_planar_faces", 'FACE', [1, 2])
+        flat = room_check.Finding("non_planar_faces", 'FACE', [1, 2, 3, 4, 5, 6])
         report = "the level editor's Verify Room will report "
         cases = [
             (True, [room_check.FACES_POINT_OUT, report + "1 duplicate point (vertex 3)",
-                    report + "2 non-planar faces (faces 1, 2)"]),
+                    report + "6 non-planar faces (faces 1, 2, 3, 4, 5, ...)"]),
             # The hint helps only where each corner is a vertex of its own.
             (False, [room_check.FACES_POINT_OUT, report + "1 duplicate point (vertex 3); turn on Shared Vertices",
-                     report + "2 non-planar faces (faces 1, 2)"]),
+                     report + "6 non-planar faces (faces 1, 2, 3, 4, 5, ...)"]),
         ]
         for shared, expected in cases:
             with self.subTest(shared=shared):

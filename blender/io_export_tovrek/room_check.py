@@ -133,12 +133,10 @@ def is_non_planar(verts, face, normal):
 
 
 def same_face(earlier, face):
-    """True when `face` runs as `earlier` does, from where `earlier` has face's first index."""
-    n = len(face)
-    if len(earlier) != n or face[0] not in earlier:
-        return False
+    """True when `face` runs as `earlier` does, from where `earlier` has face's
+    first index; for two faces on the same corners."""
     start = earlier.index(face[0])
-    return all(face[k] == earlier[(start + k) % n] for k in range(n))
+    return all(face[k] == earlier[(start + k) % len(face)] for k in range(len(face)))
 
 
 def duplicate_faces(faces):
