@@ -55,9 +55,22 @@ class Text(unittest.TestCase):
                 self.assertEqual(text.splitlines(), expected.splitlines())
                 self.assertEqual(text, expected)
 
+    def test_a_vertex_no_face_uses_and_a_material_index_past_the_slots(self):
+        # The loose vertex gets the UV (0, 0); the face whose index is past the
+        # last slot gets the last material, as Blender draws it.
+        red = ("Red", (1.0, 0.0, 0.0), 0.5, (1.0, 1.0, 1.0))
+        mesh = xmesh([(0, 0, 0), (1, 0, 0), (0, 1, 0), (5, 5, 5)], [(0, 1, 2), (2, 1, 0)],
+                     uvs=[(0.25, 0.5), (0.75, 0.5), (0.25, 1.0)] * 2, materials=[red, x_layout.DEFAULT_MATERIAL])
+        mesh = mesh._replace(face_materials=[0, 7])
+        text = room_text(mesh, axes='BLENDER', use_flip_z=False)
+        self.assertIn("MeshTextureCoords {\n4;\n0.250000;-0.500000;,\n0.750000;-0.500000;,\n0.250000;-1.000000;,\n"
+                      "0.000000;0.000000;;\n", text)
+        self.assertIn("  MeshMaterialList {\n    2;\n    2;\n    0,\n    1;;\n  Material Red {", text)
+
     def test_rounding_is_away_from_zero_at_ties(self):
         for value, text in ((0.03125, "0.031300"), (-0.03125, "-0.031300"), (2.00005, "2.000100"),
-                            (0.15625, "0.156300"), (0.00004, "0.000000"), (-0.00005, "-0.000100")):
+                            (0.15625, "0.156300"), (0.00004, "0.000000"), (-0.00004, "0.000000"),
+                            (-0.00005, "-0.000100")):
             self.assertEqual(x_layout.num(value), text, value)
 
     def test_names_as_the_text_takes_them(self):
