@@ -289,7 +289,7 @@ bool badSeparator(stelle& at, int32_t i, int32_t count, const ListName& name, Re
     if (sep == ',')
         return refuse(err, at, "%s goes on past its count of %d %s", describe(name).c_str(), count, name.elements);
     return refuse(err, at, "expected '%c' in %s after %s %d, found %s", last ? ';' : ',', describe(name).c_str(),
-                name.element, i, found(at).c_str());
+                  name.element, i, found(at).c_str());
 }
 
 // Steps over what follows element i of a list of `count` elements: ',' before
@@ -378,10 +378,10 @@ bool readFaces(stelle& at, mdata* md, ReadError* err)
             return refuse(err, at, "face %d: the corner count is larger than the rest of the file could hold", i);
         if (face.num_verts < 1)
             return refuse(err, at, "face %d: the corner count is %d; a face needs at least one corner", i,
-                        face.num_verts);
+                          face.num_verts);
         if (face.num_verts > MAX_ROOM_CORNERS)
             return refuse(err, at, "face %d: the corner count is %d; the level editor reads at most %d corners a face",
-                        i, face.num_verts, MAX_ROOM_CORNERS);
+                          i, face.num_verts, MAX_ROOM_CORNERS);
         if (!expect(at, ';'))
             return refuse(err, at, "face %d: expected ';' after the corner count, found %s", i, found(at).c_str());
         if (md->face_verts.size() > size_t(INT32_MAX - face.num_verts))
@@ -393,13 +393,13 @@ bool readFaces(stelle& at, mdata* md, ReadError* err)
             int32_t index = 0;
             if (readInt(at, index) != Num::ok)
                 return refuse(err, at, "face %d: expected vertex index %d of %d, found %s", i, t, face.num_verts,
-                            found(at).c_str());
+                              found(at).c_str());
             if (index < 0 || index >= md->numverts)
                 return refuse(err, at, "face %d: vertex index %d is out of range; the mesh has %d vertices", i, index,
-                            md->numverts);
+                              md->numverts);
             if (index > MAX_ROOM_INDEX)
                 return refuse(err, at, "face %d: vertex index %d is above %d, the largest the level editor can read",
-                            i, index, MAX_ROOM_INDEX);
+                              i, index, MAX_ROOM_INDEX);
             md->face_verts.push_back(int16_t(index));
             if (!listSeparator(at, t, face.num_verts, indices, err))
                 return false;
