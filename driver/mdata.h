@@ -2,10 +2,16 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct mvertex {
     float x, y, z;
+};
+
+// A texture coordinate: 1.0 is one whole texture, from its top left corner.
+struct muv {
+    float u, v;
 };
 
 struct mface {
@@ -22,9 +28,16 @@ typedef struct tagmdata {
     std::vector<mface> faces;     // numfaces faces, in file order
     std::vector<mvertex> normals; // numverts normals; informational, never written
 
-    // The corner indices of all faces, face after face, as the text gives them.
-    // One flat array holds faces of any corner count without a heap block per
-    // face, and 16 bits an index, as in the room file: the reader takes no
-    // index beyond MAX_ROOM_INDEX, the largest the level editor reads.
-    std::vector<int16_t> face_verts;
+    // The corner indices of all faces, face after face, as the text gives them:
+    // one flat array holds faces of any corner count without a heap block per
+    // face. The reader takes no index beyond MAX_ROOM_INDEX, the largest the
+    // level editor reads, unless the vertices are to be welded first.
+    std::vector<int32_t> face_verts;
+
+    // With the textures read, the room file gets a texture chunk.
+    bool textured = false;
+    std::vector<std::string> textures;  // each texture's name once, in order of first use by the faces
+    std::vector<int16_t> face_textures; // each face's texture, as its place in `textures`
+    std::vector<muv> corner_uvs;        // each corner's u, v, as face_verts lists the corners; empty
+                                        // where the mesh has no texture coordinates
 } mdata;

@@ -17,17 +17,19 @@ HEADER = os.path.join(ROOT, "room", "limits.h")
 
 def header_constants():
     """Every constant of the header: its name and its value, as Python takes it."""
-    constants = {}
     with open(HEADER, encoding="utf-8") as f:
-        for line in f:
-            if not line.startswith("constexpr"):
-                continue
-            number = re.fullmatch(r"constexpr int32_t (\w+) = (-?\d+);\n", line)
-            text = re.fullmatch(r'constexpr char (\w+)\[\] = "((?:[^"\\]|\\.)*)";\n', line)
-            match = number or text
-            if match is None:
-                raise AssertionError("room/limits.h: a constant this test cannot read: " + line)
-            constants[match[1]] = int(match[2]) if number else match[2].encode().decode("unicode_escape")
+        header = f.read()
+    string = r'"(?:[^"\\]|\\.)*"'
+    statement = re.compile(r"constexpr (?:int32_t (\w+) = (-?\d+)|char (\w+)\[\] =\s*((?:%s\s*)+));" % string)
+    constants = {}
+    for match in statement.finditer(header):
+        if match[1]:
+            constants[match[1]] = int(match[2])
+        else:
+            pieces = re.findall(string, match[4])
+            constants[match[3]] = "".join(p[1:-1] for p in pieces).encode().decode("unicode_escape")
+    if len(constants) != header.count("constexpr"):
+        raise AssertionError("room/limits.h has a constant this test cannot read")
     return constants
 
 

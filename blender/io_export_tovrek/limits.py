@@ -15,8 +15,20 @@ EDITOR_MAX_VERTS = 10000
 EDITOR_MAX_FACES = 3000
 EDITOR_MAX_CORNERS = 64
 
+# The level editor's table of texture names holds 3100 (2800 in builds before
+# late 2001) and is not checked: a longer list overruns it.
+EDITOR_MAX_TEXTURES = 2800
+# The level editor keeps this many bytes of a texture's name.
+MAX_TEXTURE_NAME = 34
+
 # A warning for each of those limits that a room exceeds: the room's count,
 # then the limit.
 TOO_MANY_VERTS = "the room has %d vertices; the level editor takes at most %d."
 TOO_MANY_FACES = "the room has %d faces; the level editor takes at most %d."
 TOO_MANY_CORNERS = "the room has a face of %d corners; the level editor takes at most %d per face."
+
+# A texture name longer than MAX_TEXTURE_NAME: the name, the limit, what is kept.
+LONG_TEXTURE_NAME = "the texture name \"%s\" is longer than %d bytes; the level editor keeps \"%s\"."
+# Textures without texture coordinates.
+NO_TEXTURE_COORDS = ("the mesh has no texture coordinates (no UV map), so each face shows one texel of its texture "
+                     "until the mesh is unwrapped.")
