@@ -14,14 +14,14 @@ struct Parsed {
     std::string console;
 };
 
-static Parsed parse(const std::string& text)
+static Parsed parse(const std::string& text, const ReadOptions& options = ReadOptions())
 {
     // A copy of exactly the text's size, so that the sanitizer sees any read past its end.
     std::unique_ptr<char[]> exact(new char[text.size() ? text.size() : 1]);
     std::memcpy(exact.get(), text.data(), text.size());
     Parsed p;
     testing::internal::CaptureStdout();
-    p.ok = DateiLesen(&p.md, std::string_view(exact.get(), text.size()), &p.err);
+    p.ok = DateiLesen(&p.md, std::string_view(exact.get(), text.size()), &p.err, options);
     p.console = testing::internal::GetCapturedStdout();
     return p;
 }
@@ -459,4 +459,262 @@ TEST(InputCheck, OnlyTheFirstMeshIsRead)
     ASSERT_TRUE(p.ok);
     expectVerts(p.md, {{1, 2, 3}}, "first mesh");
     EXPECT_EQ(facesOf(p.md), (std::vector<std::vector<int>>{{0}}));
+}
+
+// A mesh of four vertices and two triangles, then `blocks`, then the mesh's
+// closing brace: the texture blocks to be read stand in `blocks`.
+static std::string texturedMesh(const std::string& blocks, const std::string& before = "")
+{
+    return "xof 0302txt 0032\n" + before + "Frame Room {\nMesh {\n4;\n0.0; 0.0; 0.0;,\n1.0; 0.0; 0.0;,\n"
+           "1.0; 1.0; 0.0;,\n0.0; 1.0; 0.0;;\n2;\n3; 0, 1, 2;,\n3; 0, 2, 3;;\n" + blocks + "}\n}\n";
+}
+
+static std::string material(const std::string& header, const std::string& texture = "")
+{
+    return header + " {\n 0.8; 0.8; 0.8; 1.0;;\n 0.5;\n 1.0; 1.0; 1.0;;\n 0.0; 0.0; 0.0;;\n" +
+           (texture.empty() ? "" : " TextureFilename {\"" + texture + "\";}\n") + "}\n";
+}
+
+static std::string materialList(const std::string& indices, const std::string& materials)
+{
+    return "MeshMaterialList {\n" + indices + "\n" + materials + "}\n";
+}
+
+static const std::string kCoords = "MeshTextureCoords {\n4;\n0.0; 0.0;,\n1.0; 0.25;,\n1.0; 1.0;,\n-0.5; 2.0;;\n}\n";
+static const std::vector<std::vector<muv>> kCornerUvs = {{{0, 0}, {1, 0.25f}, {1, 1}}, {{0, 0}, {1, 1}, {-0.5f, 2}}};
+
+struct TexturedCase {
+    const char* name;
+    std::string text;
+    std::vector<std::string> textures;
+    std::vector<int> faces;
+    bool coords; // the corners carry kCornerUvs, or nothing
+    const char* found;
+};
+
+// Texts that state a mesh's textures plainly, in the layouts real writers use;
+// each must arrive exactly as stated.
+static std::vector<TexturedCase> texturedCases()
+{
+    const std::string grid = material("Material Material", "CED Grid1.tga");
+    return {
+        {"a texture inside the Blender material",
+         texturedMesh(materialList("1;\n2;\n0,\n0;;", grid) + kCoords), {"CED Grid1"}, {0, 0}, true,
+         "Found 1 textures\n"},
+        {"texture-only materials all named Mat1",
+         texturedMesh(materialList("2;\n2;\n1,\n0;;", material("Material Mat1", "C:\\\\tex\\\\Wall.bmp") +
+                                                       material("Material Mat1", "Floor.PNG")) + kCoords),
+         {"Floor", "Wall"}, {0, 1}, true, "Found 2 textures\n"},
+        {"0 materials, every index 0", texturedMesh("MeshMaterialList {\n0;\n2;\n0,\n0;;\n}\n" + kCoords), {""},
+         {0, 0}, true, "Found 0 textures; 2 faces have none\n"},
+        {"references to materials before the mesh",
+         texturedMesh(materialList("2;\n2;\n0,\n1;;", "{ Stone }\n{Brick}\n") + kCoords,
+                      material("Material Brick", "brick.tga") + material("Material Stone")),
+         {"Stone", "brick"}, {0, 1}, true, "Found 2 textures\n"},
+        {"one index for every face", texturedMesh(materialList("1;\n1;\n0;;", grid)), {"CED Grid1"}, {0, 0}, false,
+         "Found 1 textures\n"},
+        {"compact separators",
+         texturedMesh("MeshMaterialList{2;2;1,0;;" + material("Material A", "a.tga") + material("Material B", "b.tga") +
+                      "}MeshTextureCoords{4;0.0;0.0;,1.0;0.25;,1.0;1.0;,-0.5;2.0;;}"),
+         {"b", "a"}, {0, 1}, true, "Found 2 textures\n"},
+        {"in any order beside the normals, with comments and names",
+         texturedMesh("// the texture coordinates first\nMeshTextureCoords uv0 {\n4;\n0.0; 0.0;,\n1.0; 0.25;,\n1.0; 1.0;,"
+                      "\n-0.5; 2.0;;\n}\nMeshNormals {\n1;\n0;0;1;;\n2;\n3;0,0,0;,3;0,0,0;;\n}\n"
+                      "# then the materials\nMeshMaterialList mats {\n1;\n1;\n0;\n" + grid + "} // done\n"),
+         {"CED Grid1"}, {0, 0}, true, "Found 1 textures\n"},
+        {"a material's own name, or none",
+         texturedMesh(materialList("2;\n2;\n0,\n1;;", material("Material Matcen.Lightning") + material("Material"))),
+         {"Matcen.Lightning", ""}, {0, 1}, false, "Found 1 textures; 1 faces have none\n"},
+        {"file names after their folders, without an image's extension",
+         texturedMesh(materialList("2;\n2;\n0,\n1;;", material("Material A", "textures\\\\CED Grid1.TGA") +
+                                                       material("Material B", "a/b/Matcen.Lightning"))),
+         {"CED Grid1", "Matcen.Lightning"}, {0, 1}, false, "Found 2 textures\n"},
+        {"an index that names no listed material",
+         texturedMesh(materialList("1;\n2;\n5,\n0;;", grid)), {"", "CED Grid1"}, {0, 1}, false,
+         "Found 1 textures; 1 faces have none\n"},
+        {"blocks of these names outside the mesh do not count",
+         "xof 0302txt 0032\ntemplate MeshTextureCoords {\n <F6F23F40>\n DWORD nTextureCoords;\n}\n"
+         "Mesh {\n4;\n0;0;0;,\n1;0;0;,\n1;1;0;,\n0;1;0;;\n2;\n3; 0, 1, 2;,\n3; 0, 2, 3;;\n}\n"
+         "Mesh {\n0;;\n0;;\n" + materialList("1;\n1;\n0;;", grid) + kCoords + "}\n",
+         {""}, {0, 0}, false, "Found 0 textures; 2 faces have none\n"},
+        {"names listed once, in order of first use",
+         texturedMesh(materialList("3;\n2;\n2,\n2;;", material("Material A", "one.tga") + material("Material B", "two") +
+                                                       material("Material C", "three.png"))),
+         {"three"}, {0, 0}, false, "Found 1 textures\n"},
+        {"file extensions only at the end",
+         texturedMesh(materialList("2;\n2;\n0,\n1;;", material("Material A", "y.tga.tga") + material("Material B", "x.ogf.bak"))),
+         {"y.tga", "x.ogf.bak"}, {0, 1}, false, "Found 2 textures\n"},
+    };
+}
+
+static std::vector<std::vector<muv>> uvsOf(const mdata& md)
+{
+    std::vector<std::vector<muv>> uvs(md.faces.size());
+    if (!md.corner_uvs.empty())
+        for (size_t i = 0; i < md.faces.size(); ++i)
+            uvs[i].assign(md.corner_uvs.begin() + md.faces[i].first,
+                          md.corner_uvs.begin() + md.faces[i].first + md.faces[i].num_verts);
+    return uvs;
+}
+
+static bool operator==(const muv& a, const muv& b)
+{
+    return std::memcmp(&a, &b, sizeof(muv)) == 0;
+}
+
+TEST(TextureReader, ReadsEveryLayoutAsItStands)
+{
+    for (const TexturedCase& c : texturedCases()) {
+        Parsed p = parse(c.text, ReadOptions{true, false});
+        ASSERT_TRUE(p.ok) << c.name << ": line " << p.err.line << ": " << p.err.what;
+        EXPECT_TRUE(p.md.textured) << c.name;
+        EXPECT_EQ(p.md.textures, c.textures) << c.name;
+        EXPECT_EQ(std::vector<int>(p.md.face_textures.begin(), p.md.face_textures.end()), c.faces) << c.name;
+        EXPECT_TRUE(uvsOf(p.md) == (c.coords ? kCornerUvs : std::vector<std::vector<muv>>{{}, {}})) << c.name;
+        EXPECT_EQ(p.md.corner_uvs.empty(), !c.coords) << c.name;
+        EXPECT_EQ(p.console, "Found 4 vertices\nFound 2 faces\n" + std::string(c.found)) << c.name;
+        // Without the option, the same text reads as it always did.
+        Parsed plain = parse(c.text);
+        ASSERT_TRUE(plain.ok) << c.name;
+        EXPECT_FALSE(plain.md.textured) << c.name;
+        EXPECT_TRUE(plain.md.textures.empty() && plain.md.face_textures.empty() && plain.md.corner_uvs.empty()) << c.name;
+        EXPECT_EQ(plain.console, "Found 4 vertices\nFound 2 faces\n") << c.name;
+    }
+}
+
+// The texture blocks' texts the reader must refuse, with the line and the message.
+static std::vector<BadCase> refusedTextureCases()
+{
+    const std::string grid = material("Material Material", "grid.tga");
+    // The mesh's blocks start on line 12 of texturedMesh's text.
+    return {
+        {texturedMesh("MeshTextureCoords {\n3;\n0;0;,\n1;0;,\n1;1;;\n}\n"), 13,
+         "the texture coordinate count is 3; the mesh has 4 vertices"},
+        {texturedMesh("MeshTextureCoords {\n;\n}\n"), 13, "expected the texture coordinate count, found \";\""},
+        {texturedMesh("MeshTextureCoords {\n4;\n0;0;,\nx;0;,\n1;1;,\n0;1;;\n}\n"), 15,
+         "texture coordinate 1: expected u, found \"x;0;,\""},
+        {texturedMesh("MeshTextureCoords {\n4;\n0;0;,\n1;0;,\n1e39;1;,\n0;1;;\n}\n"), 16,
+         "texture coordinate 2: u is beyond the range of a float"},
+        {texturedMesh("MeshTextureCoords {\n4;\n0;0;,\n1;0;,\n1;1;,\n0;-1e39;;\n}\n"), 17,
+         "texture coordinate 3: v is beyond the range of a float"},
+        {texturedMesh("MeshTextureCoords {\n4;\n0;0;,\n1;0;,\n1;1;,\n0;inf;;\n}\n"), 17,
+         "texture coordinate 3: expected v, found \"inf;;\""},
+        {texturedMesh("MeshTextureCoords {\n4;\n0;0;,\n1 0;,\n1;1;,\n0;1;;\n}\n"), 15,
+         "texture coordinate 1: expected ';' after u, found \"0;,\""},
+        {texturedMesh("MeshTextureCoords {\n4;\n0;0;,\n1;0;,\n1;1;;\n}\n"), 16,
+         "the texture coordinate list ends after 3 of 4 texture coordinates"},
+        {texturedMesh("MeshTextureCoords {\n4;\n0;0;,\n1;0;,\n1;1;,\n0;1;,\n0;1;;\n}\n"), 17,
+         "the texture coordinate list goes on past its count of 4 texture coordinates"},
+        {texturedMesh("MeshMaterialList {\nx;\n}\n"), 13, "expected the material count, found \"x;\""},
+        {texturedMesh("MeshMaterialList {\n1;\n3;\n0,0,0;;\n" + grid + "}\n"), 14,
+         "the material list gives 3 material indices; the mesh has 2 faces (or give 1 for all)"},
+        {texturedMesh("MeshMaterialList {\n1;\n0;\n;\n" + grid + "}\n"), 14,
+         "the material list gives 0 material indices; the mesh has 2 faces (or give 1 for all)"},
+        {texturedMesh("MeshMaterialList {\n1;\n2;\n0;;\n" + grid + "}\n"), 15,
+         "the material index list ends after 1 of 2 indices"},
+        {texturedMesh("MeshMaterialList {\n1;\n2;\n0,\nzero;;\n" + grid + "}\n"), 16,
+         "expected material index 1 of 2, found \"zero;;\""},
+        {texturedMesh(materialList("2;\n2;\n0,\n1;;", grid)), 24, "the material list ends after 1 of 2 materials"},
+        {texturedMesh(materialList("1;\n2;\n0,\n0;;", grid + grid)), 24,
+         "the material list goes on past its count of 1 materials"},
+        {texturedMesh(materialList("1;\n2;\n0,\n0;;", "{ Ghost }\n")), 17,
+         "material 0: no Material named \"Ghost\" stands before the mesh at the top of the file"},
+        {texturedMesh(materialList("1;\n2;\n0,\n0;;", "{ Late }\n")) + material("Material Late"), 17,
+         "material 0: no Material named \"Late\" stands before the mesh at the top of the file"},
+        {texturedMesh(materialList("1;\n2;\n0,\n0;;", "{ Inner }\n"), "Frame Other {\n" + material("Material Inner") + "}\n"),
+         25, "material 0: no Material named \"Inner\" stands before the mesh at the top of the file"},
+        {texturedMesh(materialList("1;\n2;\n0,\n0;;", "{ }\n")), 17,
+         "material 0: expected a material's name in \"{ }\", found \"{\""},
+        {texturedMesh(materialList("1;\n2;\n0,\n0;;", "Mesh {\n}\n")), 17,
+         "material 0: expected a Material block or a reference to one, found \"Mesh\""},
+        {texturedMesh(materialList("1;\n2;\n0,\n0;;", "Material A {\n1;1;1;1;;\n TextureFilename { grid.tga; }\n}\n")), 19,
+         "material 0: expected the texture's file name in quotes, found \"grid.tga;\""},
+        {texturedMesh(materialList("1;\n2;\n0,\n0;;", "Material A {\n TextureFilename { \"grid.tga; }\n}\n}\n")), 18,
+         "material 0: the texture's file name has no closing '\"'"},
+    };
+}
+
+TEST(TextureReader, RefusesWhatItCannotReadAsStated)
+{
+    for (const BadCase& c : refusedTextureCases()) {
+        Parsed p = parse(c.text, ReadOptions{true, false});
+        EXPECT_FALSE(p.ok) << c.text;
+        EXPECT_EQ(p.err.what, c.what) << c.text;
+        EXPECT_EQ(p.err.line, c.line) << c.what;
+        // Without the option, the texture blocks are not read at all.
+        EXPECT_TRUE(parse(c.text).ok) << c.what;
+    }
+}
+
+// The level editor's table of names holds 2800: a room that needs more is refused.
+TEST(TextureReader, AtMost2800TexturesAndEachLongNameWhole)
+{
+    for (int count : {2800, 2801}) {
+        std::string text = "xof\nMesh {\n3;\n0;0;0;,\n1;0;0;,\n0;1;0;;\n" + std::to_string(count) + ";\n";
+        std::string indices, materials;
+        for (int i = 0; i < count; ++i) {
+            text += std::string("3; 0, 1, 2;") + (i + 1 < count ? ",\n" : ";\n");
+            indices += std::to_string(i) + (i + 1 < count ? ",\n" : ";;\n");
+            materials += "Material {\n TextureFilename {\"texture " + std::to_string(i) + ".tga\";}\n}\n";
+        }
+        text += "MeshMaterialList {\n" + std::to_string(count) + ";\n" + std::to_string(count) + ";\n" + indices +
+                materials + "}\n}\n";
+        Parsed p = parse(text, ReadOptions{true, false});
+        if (count == 2800) {
+            ASSERT_TRUE(p.ok) << p.err.what;
+            EXPECT_EQ(p.md.textures.size(), 2800u);
+            EXPECT_EQ(p.md.textures.back(), "texture 2799");
+            EXPECT_EQ(p.md.face_textures.back(), 2799);
+        } else {
+            EXPECT_FALSE(p.ok);
+            EXPECT_EQ(p.err.what, "the material list gives the room more than 2800 textures, the most the level editor reads");
+            EXPECT_EQ(p.err.line, 2809); // the material list's first line
+        }
+    }
+    // A long name is read whole: the writer keeps what the editor keeps, and says so.
+    const std::string longName(60, 'n');
+    Parsed p = parse(texturedMesh(materialList("1;\n1;\n0;;", material("Material A", longName + ".tga"))),
+                     ReadOptions{true, false});
+    ASSERT_TRUE(p.ok) << p.err.what;
+    EXPECT_EQ(p.md.textures, std::vector<std::string>{longName});
+}
+
+// Cut at every byte, each textured text either converts to its whole mesh or
+// is refused with a message; nothing read past the end.
+TEST(TextureReader, EveryPrefixConvertsWholeOrIsRefused)
+{
+    testing::internal::CaptureStdout();
+    for (const TexturedCase& c : texturedCases()) {
+        for (size_t n = 0; n <= c.text.size(); ++n) {
+            std::unique_ptr<char[]> cut(new char[n ? n : 1]);
+            std::memcpy(cut.get(), c.text.data(), n);
+            mdata md;
+            ReadError err;
+            if (DateiLesen(&md, std::string_view(cut.get(), n), &err, ReadOptions{true, true})) {
+                EXPECT_EQ(md.face_textures.size(), 2u) << c.name << ", cut at " << n;
+                EXPECT_TRUE(md.corner_uvs.empty() || md.corner_uvs.size() == 6) << c.name << ", cut at " << n;
+            } else {
+                EXPECT_FALSE(err.what.empty()) << c.name << ", cut at " << n;
+            }
+        }
+    }
+    testing::internal::GetCapturedStdout();
+}
+
+// Windows line ends read as LF line ends here too.
+TEST(TextureReader, CrLfTextsReadExactlyAsLfTexts)
+{
+    std::vector<std::string> texts;
+    for (const TexturedCase& c : texturedCases())
+        texts.push_back(c.text);
+    for (const BadCase& c : refusedTextureCases())
+        texts.push_back(c.text);
+    for (const std::string& text : texts) {
+        Parsed p = parse(withLineEnds(text, "\r\n"), ReadOptions{true, false}), lf = parse(text, ReadOptions{true, false});
+        ASSERT_EQ(p.ok, lf.ok) << text;
+        EXPECT_EQ(p.err.what, lf.err.what) << text;
+        EXPECT_EQ(p.err.line, lf.err.line) << text;
+        EXPECT_EQ(p.md.textures, lf.md.textures) << text;
+        EXPECT_TRUE(p.md.corner_uvs == lf.md.corner_uvs) << text;
+    }
 }

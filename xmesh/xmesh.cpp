@@ -362,7 +362,7 @@ bool detectnumfaces(stelle& at, int32_t& numfaces, ReadError* err)
     return true;
 }
 
-bool readFaces(stelle& at, mdata* md, ReadError* err)
+bool readFaces(stelle& at, mdata* md, bool weld, ReadError* err)
 {
     // Faces are appended, so that no pass clears the array first. Room for
     // four corners a face, but never more than the rest of the text could
@@ -397,10 +397,11 @@ bool readFaces(stelle& at, mdata* md, ReadError* err)
             if (index < 0 || index >= md->numverts)
                 return refuse(err, at, "face %d: vertex index %d is out of range; the mesh has %d vertices", i, index,
                               md->numverts);
-            if (index > MAX_ROOM_INDEX)
+            // Welding may yet bring the index down to what the editor reads.
+            if (index > MAX_ROOM_INDEX && !weld)
                 return refuse(err, at, "face %d: vertex index %d is above %d, the largest the level editor can read",
                               i, index, MAX_ROOM_INDEX);
-            md->face_verts.push_back(int16_t(index));
+            md->face_verts.push_back(index);
             if (!listSeparator(at, t, face.num_verts, indices, err))
                 return false;
         }
@@ -437,6 +438,352 @@ void readNormals(stelle& at, mdata* md)
     }
 }
 
+// The texture blocks of the mesh: its texture coordinates and its material
+// list, read as any writer of .x text may state them. Unlike the vertex and
+// face lists these are read as blocks: a block is "Type [Name] {" up to its
+// matching "}", and what it holds may run in any order among other blocks.
+
+// What a block holds besides its data: white space, and comments, which run
+// from "//" or "#" to the end of their line.
+void skipFiller(stelle& at)
+{
+    for (;;) {
+        skipSpace(at);
+        if (at.p == at.end || !(*at.p == '#' || (*at.p == '/' && at.p + 1 < at.end && at.p[1] == '/')))
+            return;
+        const void* eol = std::memchr(at.p, '\n', size_t(at.end - at.p));
+        at.p = eol ? static_cast<const char*>(eol) : at.end;
+    }
+}
+
+// A word of the text: a name, a keyword or a number.
+bool isWordChar(char ch)
+{
+    unsigned char c = (unsigned char)ch;
+    return c > ' ' && c != '{' && c != '}' && c != '"' && c != ';' && c != ',' && c != '#' && c != '/';
+}
+
+// Moves past the string whose opening '"' is behind the cursor; false when it has no closing '"'.
+bool skipString(stelle& at)
+{
+    const void* quote = std::memchr(at.p, '"', size_t(at.end - at.p));
+    at.p = quote ? static_cast<const char*>(quote) + 1 : at.end;
+    return quote != nullptr;
+}
+
+// Moves past the rest of the block whose '{' is behind the cursor: to just
+// after its '}', or to the end of the text. Long lists of numbers are passed
+// at the speed of a search: only braces, strings and comments count.
+void skipBlock(stelle& at)
+{
+    static const struct Marks {
+        bool mark[256] = {};
+        Marks() { mark['{'] = mark['}'] = mark['"'] = mark['#'] = mark['/'] = true; }
+    } marks;
+    int64_t depth = 1;
+    while (at.p < at.end) {
+        unsigned char c = (unsigned char)*at.p;
+        if (!marks.mark[c]) {
+            ++at.p;
+            continue;
+        }
+        if (c == '#' || c == '/') {
+            skipFiller(at);
+            if (at.p < at.end && *at.p == '/') // a '/' that starts no comment
+                ++at.p;
+            continue;
+        }
+        ++at.p;
+        if (c == '"')
+            skipString(at);
+        else if (c == '{')
+            ++depth;
+        else if (--depth == 0)
+            return;
+    }
+}
+
+// A block inside the one whose content is being walked: "Type Name {",
+// "Type {", or "{" alone, as a reference to another block is written.
+struct Block {
+    std::string_view type, name;
+    stelle header; // where the block begins, for messages
+};
+
+// Moves to the content of the next block inside the one being walked; false,
+// after its closing '}' or at the end of the text, when none is left. The
+// caller reads or skips the content.
+bool nextBlock(stelle& at, Block& block)
+{
+    std::string_view words[2];
+    stelle first = at;
+    int count = 0;
+    for (;;) {
+        skipFiller(at);
+        if (at.p == at.end)
+            return false;
+        char c = *at.p;
+        if (isWordChar(c)) {
+            stelle start = at;
+            const char* s = at.p;
+            while (at.p < at.end && isWordChar(*at.p))
+                ++at.p;
+            if (count == 2) {
+                words[0] = words[1];
+                count = 1;
+            }
+            if (count == 0)
+                first = start;
+            words[count++] = std::string_view(s, size_t(at.p - s));
+            continue;
+        }
+        ++at.p;
+        if (c == '{') {
+            block.type = count > 0 ? words[0] : std::string_view();
+            block.name = count > 1 ? words[1] : std::string_view();
+            block.header = count > 0 ? first : stelle{at.begin, at.p - 1, at.end};
+            return true;
+        }
+        if (c == '}')
+            return false;
+        if (c == '"')
+            skipString(at);
+        count = 0; // a separator: the words before it head no block
+    }
+}
+
+// The texture name a file name stands for: the name after its folders, without
+// the extension of an image file. The level editor's texture pages are named
+// so, with blanks and dots in their names.
+std::string textureName(std::string_view file)
+{
+    size_t slash = file.find_last_of("/\\");
+    if (slash != std::string_view::npos)
+        file.remove_prefix(slash + 1);
+    static const char* const images[] = {".png", ".tga", ".jpg", ".jpeg", ".bmp", ".dds", ".ogf"};
+    for (const char* image : images) {
+        size_t n = std::strlen(image);
+        if (file.size() >= n && std::equal(file.end() - n, file.end(), image,
+                                           [](char a, char b) { return std::tolower((unsigned char)a) == b; })) {
+            file.remove_suffix(n);
+            break;
+        }
+    }
+    return std::string(file);
+}
+
+// The texture of material k, whose content is at the cursor: the name of its
+// texture file, or else its own name as the file writes it.
+bool materialTexture(stelle at, std::string_view name, int32_t k, std::string& texture, ReadError* err)
+{
+    Block child;
+    while (nextBlock(at, child)) {
+        if (child.type == "TextureFilename" || child.type == "TextureFileName") {
+            skipFiller(at);
+            if (at.p == at.end || *at.p != '"')
+                return refuse(err, at, "material %d: expected the texture's file name in quotes, found %s", k,
+                              found(at).c_str());
+            stelle open = at;
+            ++at.p;
+            const char* start = at.p;
+            if (!skipString(at))
+                return refuse(err, open, "material %d: the texture's file name has no closing '\"'", k);
+            texture = textureName(std::string_view(start, size_t(at.p - 1 - start)));
+            return true;
+        }
+        skipBlock(at);
+    }
+    texture = std::string(name);
+    return true;
+}
+
+// The content of the Material named `name` that stands at the top level of the
+// text before `mesh`, where the mesh block begins.
+bool topMaterial(const stelle& text, const char* mesh, std::string_view name, stelle& content)
+{
+    stelle at{text.begin, text.begin, mesh};
+    Block block;
+    while (nextBlock(at, block)) {
+        if (block.type == "Material" && block.name == name) {
+            content = stelle{text.begin, at.p, text.end};
+            return true;
+        }
+        skipBlock(at);
+    }
+    return false;
+}
+
+// The material list: its materials' textures, and each face's texture by its
+// material's index. An index that names no listed material gives the face no
+// texture, as Blender 2.4x writes a mesh without materials: "0;" materials,
+// every index 0.
+bool readMaterialList(stelle at, const stelle& header, const stelle& text, const char* mesh, mdata* md,
+                      std::vector<std::string>& names, std::vector<int32_t>& indices, ReadError* err)
+{
+    int32_t count = 0, listed = 0;
+    if (!readCount(at, count, "material count", 3, err) || !readCount(at, listed, "material index count", 2, err))
+        return false;
+    if (listed != md->numfaces && listed != 1)
+        return refuse(err, at, "the material list gives %d material indices; the mesh has %d faces (or give 1 for all)",
+                      listed, md->numfaces);
+    indices.resize(size_t(listed));
+    if (listed == 0)
+        emptyList(at);
+    const ListName list{"the material index list", -1, "index", "indices"};
+    for (int32_t i = 0; i < listed; ++i) {
+        if (readInt(at, indices[size_t(i)]) != Num::ok)
+            return refuse(err, at, "expected material index %d of %d, found %s", i, listed, found(at).c_str());
+        if (!listSeparator(at, i, listed, list, err))
+            return false;
+    }
+    emptyList(at); // the list may close with ";;"
+
+    names.resize(size_t(count));
+    Block block;
+    for (int32_t k = 0; k <= count; ++k) {
+        stelle before = at;
+        if (!nextBlock(at, block)) {
+            if (k == count)
+                return true;
+            skipFiller(before);
+            return refuse(err, before, "the material list ends after %d of %d materials", k, count);
+        }
+        if (k == count)
+            return refuse(err, block.header, "the material list goes on past its count of %d materials", count);
+        if (block.type == "Material") {
+            if (!materialTexture(at, block.name, k, names[size_t(k)], err))
+                return false;
+        } else if (block.type.empty()) {
+            // A reference, "{ Name }", to a material stated before the mesh.
+            skipFiller(at);
+            std::string_view name;
+            for (const char* s = at.p; at.p < at.end && isWordChar(*at.p); name = std::string_view(s, size_t(++at.p - s)))
+                ;
+            skipFiller(at);
+            if (name.empty() || at.p == at.end || *at.p != '}')
+                return refuse(err, block.header, "material %d: expected a material's name in \"{ }\", found %s", k,
+                              found(block.header).c_str());
+            stelle content;
+            if (!topMaterial(text, mesh, name, content))
+                return refuse(err, block.header,
+                              "material %d: no Material named \"%.*s\" stands before the mesh at the top of the file",
+                              k, int(std::min(name.size(), size_t(64))), name.data());
+            if (!materialTexture(content, name, k, names[size_t(k)], err))
+                return false;
+        } else {
+            return refuse(err, block.header, "material %d: expected a Material block or a reference to one, found %s",
+                          k, found(block.header).c_str());
+        }
+        skipBlock(at);
+    }
+    (void)header;
+    return true;
+}
+
+// "u; v;" of each vertex, one for each, as the mesh's vertex count says.
+bool readTextureCoords(stelle at, mdata* md, std::vector<muv>& uvs, ReadError* err)
+{
+    int32_t count = 0;
+    if (!readCount(at, count, "texture coordinate count", 4, err))
+        return false;
+    if (count != md->numverts)
+        return refuse(err, at, "the texture coordinate count is %d; the mesh has %d vertices", count, md->numverts);
+    uvs.resize(size_t(count));
+    if (count == 0)
+        emptyList(at);
+    const ListName list{"the texture coordinate list", -1, "texture coordinate", "texture coordinates"};
+    for (int32_t i = 0; i < count; ++i) {
+        float* uv[2] = {&uvs[size_t(i)].u, &uvs[size_t(i)].v};
+        for (int k = 0; k < 2; ++k) {
+            const char* which = k ? "v" : "u";
+            skipSpace(at);
+            stelle number = at;
+            if (!readFloat(at, *uv[k]))
+                return refuse(err, at, "texture coordinate %d: expected %s, found %s", i, which, found(at).c_str());
+            if (!std::isfinite(*uv[k]))
+                return refuse(err, number, "texture coordinate %d: %s is beyond the range of a float", i, which);
+            if (!expect(at, ';'))
+                return refuse(err, at, "texture coordinate %d: expected ';' after %s, found %s", i, which,
+                              found(at).c_str());
+        }
+        if (!listSeparator(at, i, count, list, err))
+            return false;
+    }
+    return true;
+}
+
+// Lists each face's texture once, in order of first use, and gives each face
+// its texture's place in that list. A face without a texture has the empty
+// name, listed like any other.
+bool listTextures(const stelle& header, const std::vector<std::string>& names, const std::vector<int32_t>& indices,
+                  mdata* md, ReadError* err)
+{
+    // Each material's place in the list, once a face uses it; the last entry is "no texture".
+    std::vector<int32_t> place(names.size() + 1, -1);
+    md->face_textures.resize(size_t(md->numfaces));
+    for (int32_t i = 0; i < md->numfaces; ++i) {
+        int32_t index = indices.empty() ? -1 : indices[indices.size() == 1 ? 0 : size_t(i)];
+        size_t material = index >= 0 && size_t(index) < names.size() ? size_t(index) : names.size();
+        if (place[material] < 0) {
+            const std::string& name = material < names.size() ? names[material] : std::string();
+            auto known = std::find(md->textures.begin(), md->textures.end(), name);
+            place[material] = int32_t(known - md->textures.begin());
+            if (known == md->textures.end()) {
+                if (md->textures.size() == size_t(EDITOR_MAX_TEXTURES))
+                    return refuse(err, header, "the material list gives the room more than %d textures, "
+                                               "the most the level editor reads", EDITOR_MAX_TEXTURES);
+                md->textures.push_back(name);
+            }
+        }
+        md->face_textures[size_t(i)] = int16_t(place[material]);
+    }
+    return true;
+}
+
+// Reads the texture blocks among the blocks that follow the face list inside
+// the mesh block, up to its closing '}'. `text` is the whole text, and `mesh`
+// where the mesh block begins: a material may be stated before it.
+bool readTextures(stelle at, const stelle& text, const char* mesh, mdata* md, ReadError* err)
+{
+    md->textured = true;
+    std::vector<muv> uvs;
+    std::vector<std::string> names;
+    std::vector<int32_t> indices;
+    bool coords = false, materials = false;
+    stelle header = at;
+    Block block;
+    while (nextBlock(at, block)) {
+        if (block.type == "MeshTextureCoords" && !coords) {
+            coords = true;
+            if (!readTextureCoords(at, md, uvs, err))
+                return false;
+        } else if (block.type == "MeshMaterialList" && !materials) {
+            materials = true;
+            header = block.header;
+            if (!readMaterialList(at, block.header, text, mesh, md, names, indices, err))
+                return false;
+        }
+        skipBlock(at);
+    }
+    if (!listTextures(header, names, indices, md, err))
+        return false;
+    if (coords) {
+        md->corner_uvs.resize(md->face_verts.size());
+        for (size_t k = 0; k < md->face_verts.size(); ++k)
+            md->corner_uvs[k] = uvs[size_t(md->face_verts[k])];
+    }
+    int32_t none = int32_t(std::count(md->textures.begin(), md->textures.end(), std::string()));
+    int32_t bare = none ? int32_t(std::count(md->face_textures.begin(), md->face_textures.end(),
+                                             int16_t(std::find(md->textures.begin(), md->textures.end(), std::string()) -
+                                                     md->textures.begin())))
+                        : 0;
+    if (bare)
+        std::printf("Found %d textures; %d faces have none\n", int32_t(md->textures.size()) - none, bare);
+    else
+        std::printf("Found %d textures\n", int32_t(md->textures.size()));
+    return true;
+}
+
 } // namespace
 
 bool TestInfile(std::string_view puf)
@@ -462,19 +809,23 @@ int32_t detectmaxnumvertsinface(const mdata* md)
     return most;
 }
 
-bool DateiLesen(mdata* md, std::string_view puf, ReadError* err)
+bool DateiLesen(mdata* md, std::string_view puf, ReadError* err, const ReadOptions& options)
 {
     *md = mdata();
-    stelle at{puf.data(), puf.data(), puf.data() + puf.size()};
+    const stelle text{puf.data(), puf.data(), puf.data() + puf.size()};
+    stelle at = text;
     if (!find(at, MESH_MARKER))
         return refuse(err, at, "expected a mesh: \"Mesh {\" at the start of a line");
+    const char* mesh = at.p;
     advance(at, MESH_MARKER.size());
 
     if (!detectNumVerts(at, md->numverts, err) || !readVertices(at, md, err))
         return false;
-    if (!detectnumfaces(at, md->numfaces, err) || !readFaces(at, md, err))
+    if (!detectnumfaces(at, md->numfaces, err) || !readFaces(at, md, options.weld, err))
         return false;
     md->maxnumvertsinface = detectmaxnumvertsinface(md);
+    if (options.textures && !readTextures(at, text, mesh, md, err))
+        return false;
     readNormals(at, md);
     return true;
 }

@@ -21,10 +21,16 @@ struct ReadError {
 // material list, since only the first mesh is converted.
 bool TestInfile(std::string_view puf);
 
-// Reads the first mesh block into `md`, printing the vertex and face counts as
-// it meets them. False, with `err` filled, when the text does not state a mesh
-// that a room file can carry as it stands.
-bool DateiLesen(mdata* md, std::string_view puf, ReadError* err);
+// What to read besides the vertices and the faces.
+struct ReadOptions {
+    bool textures = false; // the mesh's texture coordinates and material list, for a textured room
+    bool weld = false;     // the vertices are to be welded: indices beyond MAX_ROOM_INDEX are left to that
+};
+
+// Reads the first mesh block into `md`, printing the vertex and face counts
+// (and the textures) as it meets them. False, with `err` filled, when the text
+// does not state a mesh that a room file can carry as it stands.
+bool DateiLesen(mdata* md, std::string_view puf, ReadError* err, const ReadOptions& options = ReadOptions());
 
 // The largest corner count of any face, at least 0.
 int32_t detectmaxnumvertsinface(const mdata* md);
