@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <new>
+#include <string_view>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -31,11 +32,22 @@ static int64_t faceBytes(const mface& face)
     return 19 + 30 * int64_t(face.num_verts > 0 ? face.num_verts : 0);
 }
 
+// A texture's name as the room file holds it: what the level editor keeps of it.
+static std::string_view pageName(const std::string& name)
+{
+    return std::string_view(name).substr(0, size_t(MAX_TEXTURE_NAME));
+}
+
 int64_t RoomFileSize(const mdata* md)
 {
     int64_t size = 44 + 12 * int64_t(md->numverts);
     for (const mface& face : md->faces)
         size += faceBytes(face);
+    if (md->textured) {
+        size += 12;
+        for (const std::string& name : md->textures)
+            size += int64_t(pageName(name).size()) + 1;
+    }
     return size;
 }
 
@@ -55,8 +67,22 @@ void WriteRoom(CFILE* file, const mdata* md)
     }
     endChunk(file, savepos);
 
-    // Only the corner count and the indices come from the mesh: the editor
-    // recomputes the normal, and the user lines up textures in the editor.
+    // The editor looks each face's texture up by name while it reads the
+    // faces, so the names come first.
+    if (md->textured) {
+        savepos = beginChunk(file, ROOM_TEXTURE_CHUNK);
+        cf_WriteInt(file, int32_t(md->textures.size()));
+        for (const std::string& name : md->textures) {
+            for (char c : pageName(name))
+                cf_WriteByte(file, (signed char)c);
+            cf_WriteByte(file, 0);
+        }
+        endChunk(file, savepos);
+    }
+
+    // Only the corner count, the indices and, for a textured room, the
+    // texture and the u, v come from the mesh: the editor recomputes the
+    // normal. Without texture coordinates, every corner is (1, 1).
     savepos = beginChunk(file, ROOM_FACES_CHUNK);
     for (int32_t i = 0; i < md->numfaces; ++i) {
         const mface& face = md->faces[i];
@@ -65,11 +91,13 @@ void WriteRoom(CFILE* file, const mdata* md)
         cf_WriteFloat(file, 0.0f);
         cf_WriteFloat(file, 0.0f);
         cf_WriteFloat(file, 0.0f);
-        cf_WriteShort(file, TEXTURE_DEFAULT);
+        cf_WriteShort(file, md->textured ? md->face_textures[size_t(i)] : TEXTURE_DEFAULT);
         for (int32_t t = 0; t < face.num_verts; ++t) {
-            cf_WriteShort(file, md->face_verts[size_t(face.first) + t]);
-            cf_WriteFloat(file, 1.0f); // u
-            cf_WriteFloat(file, 1.0f); // v
+            size_t corner = size_t(face.first) + size_t(t);
+            muv uv = md->corner_uvs.empty() ? muv{1.0f, 1.0f} : md->corner_uvs[corner];
+            cf_WriteShort(file, md->face_verts[corner]);
+            cf_WriteFloat(file, uv.u);
+            cf_WriteFloat(file, uv.v);
             cf_WriteFloat(file, 0.0f);
             cf_WriteFloat(file, 0.0f);
             cf_WriteFloat(file, 0.0f);
@@ -99,6 +127,18 @@ void WarnRoomLimits(const mdata* md)
         warn(TOO_MANY_FACES, md->numfaces, EDITOR_MAX_FACES);
     if (md->maxnumvertsinface > EDITOR_MAX_CORNERS)
         warn(TOO_MANY_CORNERS, md->maxnumvertsinface, EDITOR_MAX_CORNERS);
+}
+
+void WarnTextures(const mdata* md)
+{
+    for (const std::string& name : md->textures)
+        if (name.size() > size_t(MAX_TEXTURE_NAME)) {
+            std::printf("Warning: ");
+            std::printf(LONG_TEXTURE_NAME, name.c_str(), MAX_TEXTURE_NAME, std::string(pageName(name)).c_str());
+            std::printf("\n");
+        }
+    if (md->textured && md->corner_uvs.empty() && md->numfaces > 0)
+        std::printf("Warning: %s\n", NO_TEXTURE_COORDS);
 }
 
 bool SaveRoom(const char* filename, const mdata* md, std::string& error)

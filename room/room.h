@@ -12,6 +12,7 @@ const int32_t ROOM_HEADER_CHUNK = 5;
 const int32_t ROOM_VERTEX_CHUNK = 1;
 const int32_t ROOM_FACES_CHUNK = 2;
 const int32_t ROOM_END_CHUNK = 3;
+const int32_t ROOM_TEXTURE_CHUNK = 4; // written only for a textured room, before the faces
 const int32_t ROOMFILE_VERSION = 4;
 const int32_t LIGHT_MULTIPLE_DEFAULT = 4;
 const int32_t TEXTURE_DEFAULT = 0;
@@ -24,6 +25,10 @@ void WriteRoom(CFILE* file, const mdata* md);
 
 // Prints one warning line for each of the editor's limits that the mesh exceeds.
 void WarnRoomLimits(const mdata* md);
+
+// Prints a warning for each texture name that the level editor cuts short,
+// and one where a textured mesh has no texture coordinates.
+void WarnTextures(const mdata* md);
 
 // Writes the room file `filename` and prints the closing message. The file is
 // written beside it under a temporary name and renamed over it only when every

@@ -13,12 +13,19 @@
 typedef std::vector<unsigned char> Bytes;
 
 // A room file read back as the level editor reads it, with every chunk length
-// checked against the bytes that the chunk really holds.
+// checked against the bytes that the chunk really holds. Without a texture
+// chunk, every face's texture must be 0 and every corner's u, v (1, 1); with
+// one, it must come before the faces, and every face's texture must be one of
+// its names.
 struct RoomRead {
     bool ok = false;
     std::string why;
     std::vector<mvertex> verts;
     std::vector<std::vector<int>> faces;
+    bool textured = false;                // the file has a texture chunk
+    std::vector<std::string> textures;    // its names
+    std::vector<int> face_textures;       // each face's texture field
+    std::vector<std::vector<muv>> uvs;    // each face's corners' u, v
 };
 
 inline RoomRead readRoom(const Bytes& b)
@@ -63,6 +70,20 @@ inline RoomRead readRoom(const Bytes& b)
                 v.x = f32(); v.y = f32(); v.z = f32();
                 r.verts.push_back(v);
             }
+        } else if (tag == 4) {
+            if (r.textured || !r.faces.empty() || !need(4))
+                return bad("texture chunk twice, after the faces, or truncated");
+            r.textured = true;
+            int32_t count = i32();
+            for (int32_t i = 0; i < count; ++i) {
+                size_t nul = at;
+                while (nul < b.size() && b[nul] != 0)
+                    ++nul;
+                if (nul == b.size() || nul - at > 34)
+                    return bad("texture name unterminated or longer than the editor keeps");
+                r.textures.emplace_back(b.begin() + long(at), b.begin() + long(nul));
+                at = nul + 1;
+            }
         } else if (tag == 2) {
             for (int32_t i = 0; i < nf; ++i) {
                 if (!need(19))
@@ -70,20 +91,28 @@ inline RoomRead readRoom(const Bytes& b)
                 if (u8() != 4)
                     return bad("light multiple");
                 int32_t n = i32();
-                if (f32() != 0 || f32() != 0 || f32() != 0 || i16() != 0)
+                if (f32() != 0 || f32() != 0 || f32() != 0)
                     return bad("face fields");
+                int texture = i16();
+                if (r.textured ? texture < 0 || size_t(texture) >= r.textures.size() : texture != 0)
+                    return bad("face texture");
                 if (n < 0 || !need(size_t(n) * 30))
                     return bad("truncated corners");
                 std::vector<int> face;
+                std::vector<muv> uvs;
                 for (int32_t t = 0; t < n; ++t) {
                     face.push_back(i16());
                     float c[7];
                     for (float& f : c)
                         f = f32();
-                    if (c[0] != 1 || c[1] != 1 || c[2] != 0 || c[3] != 0 || c[4] != 0 || c[5] != 0 || c[6] != 1)
+                    if (c[2] != 0 || c[3] != 0 || c[4] != 0 || c[5] != 0 || c[6] != 1 ||
+                        (!r.textured && (c[0] != 1 || c[1] != 1)))
                         return bad("corner fields");
+                    uvs.push_back(muv{c[0], c[1]});
                 }
                 r.faces.push_back(face);
+                r.face_textures.push_back(texture);
+                r.uvs.push_back(uvs);
             }
         } else {
             return bad("unknown chunk");

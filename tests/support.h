@@ -40,10 +40,20 @@ struct ByteWriter {
     }
 };
 
-// The room file for a mesh, laid out field by field as the level editor reads it.
-inline Bytes expectedRoom(const std::vector<mvertex>& verts, const std::vector<std::vector<int>>& faces)
+// What a textured room adds: the texture chunk's names, each face's texture
+// and each face's corners' u, v.
+struct Textures {
+    std::vector<std::string> names;
+    std::vector<int> faces;
+    std::vector<std::vector<muv>> uvs;
+};
+
+// The room file for a mesh, laid out field by field as the level editor reads
+// it; with `textures`, the textured layout.
+inline Bytes expectedRoom(const std::vector<mvertex>& verts, const std::vector<std::vector<int>>& faces,
+                          const Textures* textures = nullptr)
 {
-    int32_t facebytes = 0;
+    int32_t facebytes = 0, namebytes = 4;
     for (const auto& f : faces)
         facebytes += 19 + 30 * int32_t(f.size());
     ByteWriter w;
@@ -51,11 +61,23 @@ inline Bytes expectedRoom(const std::vector<mvertex>& verts, const std::vector<s
     w.i32(1).i32(12 * int32_t(verts.size()));
     for (const mvertex& v : verts)
         w.f32(v.x).f32(v.y).f32(v.z);
+    if (textures) {
+        for (const std::string& name : textures->names)
+            namebytes += int32_t(name.size()) + 1;
+        w.i32(4).i32(namebytes).i32(int32_t(textures->names.size()));
+        for (const std::string& name : textures->names) {
+            for (char c : name)
+                w.u8((unsigned char)c);
+            w.u8(0);
+        }
+    }
     w.i32(2).i32(facebytes);
-    for (const auto& f : faces) {
-        w.u8(4).i32(int32_t(f.size())).f32(0).f32(0).f32(0).i16(0);
-        for (int index : f)
-            w.i16(index).f32(1).f32(1).f32(0).f32(0).f32(0).f32(0).f32(1);
+    for (size_t i = 0; i < faces.size(); ++i) {
+        w.u8(4).i32(int32_t(faces[i].size())).f32(0).f32(0).f32(0).i16(textures ? textures->faces[i] : 0);
+        for (size_t t = 0; t < faces[i].size(); ++t) {
+            muv uv = textures && !textures->uvs.empty() ? textures->uvs[i][t] : muv{1, 1};
+            w.i16(faces[i][t]).f32(uv.u).f32(uv.v).f32(0).f32(0).f32(0).f32(0).f32(1);
+        }
     }
     w.i32(3).i32(4);
     return w.out;

@@ -51,6 +51,78 @@ TEST(RoomWriter, TriangleMatchesTheLayoutByteForByte)
     EXPECT_EQ(roomBytes(md), expected);
 }
 
+TEST(RoomWriter, TexturedRoomMatchesTheLayoutByteForByte)
+{
+    // Two triangles: the first with the texture "Wall", the second with none.
+    mdata md = makeMesh({{1, 2, 3}, {-4, 5.5f, 0}, {0.25f, -0.5f, 8}}, {{2, 0, 1}, {0, 1, 2}});
+    md.textured = true;
+    md.textures = {"Wall", ""};
+    md.face_textures = {0, 1};
+    md.corner_uvs = {{0.25f, 0.5f}, {-1, 2}, {0, 0}, {1, 1}, {0.5f, -0.25f}, {3, 0}};
+    const Bytes tail = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x3F}; // 0, 0, 0, 0, alpha 1
+    Bytes expected = {
+        0x05, 0, 0, 0, 0x0C, 0, 0, 0, 0x04, 0, 0, 0, 0x03, 0, 0, 0, 0x02, 0, 0, 0,
+        0x01, 0, 0, 0, 0x24, 0, 0, 0,
+        0, 0, 0x80, 0x3F, 0, 0, 0x00, 0x40, 0, 0, 0x40, 0x40,
+        0, 0, 0x80, 0xC0, 0, 0, 0xB0, 0x40, 0, 0, 0x00, 0x00,
+        0, 0, 0x80, 0x3E, 0, 0, 0x00, 0xBF, 0, 0, 0x00, 0x41,
+        // the texture chunk, before the faces: tag 4, length 10, two names
+        0x04, 0, 0, 0, 0x0A, 0, 0, 0, 0x02, 0, 0, 0, 'W', 'a', 'l', 'l', 0, 0,
+        0x02, 0, 0, 0, 0xDA, 0, 0, 0,
+    };
+    const std::vector<std::pair<int, std::vector<Bytes>>> faces = {
+        {0, {{2, 0, 0, 0, 0x80, 0x3E, 0, 0, 0x00, 0x3F}, {0, 0, 0, 0, 0x80, 0xBF, 0, 0, 0x00, 0x40},
+             {1, 0, 0, 0, 0, 0, 0, 0, 0, 0}}},
+        {1, {{0, 0, 0, 0, 0x80, 0x3F, 0, 0, 0x80, 0x3F}, {1, 0, 0, 0, 0x00, 0x3F, 0, 0, 0x80, 0xBE},
+             {2, 0, 0, 0, 0x40, 0x40, 0, 0, 0, 0}}},
+    };
+    for (const auto& [texture, corners] : faces) {
+        const Bytes head = {0x04, 0x03, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, (unsigned char)texture, 0};
+        expected.insert(expected.end(), head.begin(), head.end());
+        for (const Bytes& corner : corners) { // index, u, v
+            expected.insert(expected.end(), corner.begin(), corner.end());
+            expected.insert(expected.end(), tail.begin(), tail.end());
+        }
+    }
+    const Bytes end_chunk = {0x03, 0, 0, 0, 0x04, 0, 0, 0};
+    expected.insert(expected.end(), end_chunk.begin(), end_chunk.end());
+
+    ASSERT_EQ(expected.size(), 189u + 18 + 109);
+    EXPECT_EQ(RoomFileSize(&md), int64_t(expected.size()));
+    EXPECT_EQ(roomBytes(md), expected);
+}
+
+// A name longer than the level editor keeps goes into the file cut as the
+// editor cuts it, with a warning; a textured room without texture coordinates
+// keeps (1, 1) at every corner, and says so.
+TEST(RoomWriter, TextureNamesAsTheEditorKeepsThemAndTheirWarnings)
+{
+    const std::string name34(34, 'a'), name35 = std::string(34, 'b') + "!";
+    mdata md = makeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}, {2, 1, 0}});
+    md.textured = true;
+    md.textures = {name34, name35};
+    md.face_textures = {0, 1};
+    Textures textures{{name34, std::string(34, 'b')}, {0, 1}, {}};
+    EXPECT_EQ(roomBytes(md), expectedRoom(md.verts, {{0, 1, 2}, {2, 1, 0}}, &textures));
+    EXPECT_EQ(RoomFileSize(&md), int64_t(expectedRoom(md.verts, {{0, 1, 2}, {2, 1, 0}}, &textures).size()));
+    testing::internal::CaptureStdout();
+    WarnTextures(&md);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Warning: the texture name \"" + name35 + "\" is longer than 34 bytes; the level editor keeps \"" +
+                  std::string(34, 'b') + "\".\n"
+              "Warning: the mesh has no texture coordinates (no UV map), so each face shows one texel of its texture "
+              "until the mesh is unwrapped.\n");
+    // With texture coordinates, or without textures, nothing to say.
+    md.corner_uvs.assign(6, muv{0, 0});
+    md.textures = {name34};
+    md.face_textures = {0, 0};
+    mdata plain = makeMesh({{0, 0, 0}}, {{0}});
+    testing::internal::CaptureStdout();
+    WarnTextures(&md);
+    WarnTextures(&plain);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
 TEST(RoomWriter, CubeIs974BytesWithEveryLengthPatched)
 {
     mdata md = makeMesh(cubeVerts(), cubeFaces());
