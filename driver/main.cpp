@@ -3,6 +3,7 @@
 #include "driver/driver.h"
 #include "driver/platform.h"
 #include "room/room.h"
+#include "room/weld.h"
 #include "xmesh/xmesh.h"
 
 #include <cstdio>
@@ -40,16 +41,41 @@ static void hilfe()
     fail("file looks strange. I leave\n\n");
 }
 
+// Sets the option that `arg` names; false where it names none.
+static bool takeOption(const std::string& arg, ReadOptions& options)
+{
+    if (arg == "--textures")
+        options.textures = true;
+    else if (arg == "--weld")
+        options.weld = true;
+    else
+        return false;
+    return true;
+}
+
 // The whole run, from the command line to the exit status.
 static int run(const std::vector<std::string>& args)
 {
-    if (args.size() <= 1) {
+    // The options come before the input name. An output name that looks like
+    // one is refused too: it would be an option in the wrong place, or a typing error.
+    const std::string usage = "usage: tovrek [--textures] [--weld] in [out]\n";
+    ReadOptions options;
+    size_t in = 1;
+    const std::string unknown = ": no such option; the options are --textures and --weld\n" + usage;
+    for (; in < args.size() && args[in].compare(0, 2, "--") == 0; ++in)
+        if (!takeOption(args[in], options))
+            fail(args[in] + unknown);
+    if (args.size() <= in) {
         hilfe();
         return 1;
     }
+    ReadOptions misplaced;
+    if (args.size() > in + 1 && args[in + 1].compare(0, 2, "--") == 0)
+        fail(args[in + 1] + (takeOption(args[in + 1], misplaced) ? ": the options come before the input name\n" + usage
+                                                                  : unknown));
 
     std::string indatname, outdatname;
-    if (DeriveNames(args[1].c_str(), args.size() > 2 ? args[2].c_str() : nullptr, indatname, outdatname))
+    if (DeriveNames(args[in].c_str(), args.size() > in + 1 ? args[in + 1].c_str() : nullptr, indatname, outdatname))
         std::printf("Using %s for output\n", outdatname.c_str());
 
     // Opening such a name opens a device, which may never answer.
@@ -76,16 +102,20 @@ static int run(const std::vector<std::string>& args)
 
     mdata md;
     ReadError readerr;
-    bool read = false;
+    bool read = false, welded = true;
     try {
-        read = DateiLesen(&md, puf, &readerr);
+        read = DateiLesen(&md, puf, &readerr, options);
+        if (read && options.weld)
+            welded = Weld(&md, error);
     } catch (const std::bad_alloc&) {
         fail(indatname + ": the mesh is too large for this computer's memory\n");
     }
     if (!read)
         fail(indatname + ":" + std::to_string(readerr.line) + ": " + readerr.what + "\n");
-
+    if (!welded)
+        fail(indatname + ": " + error + "\n");
     WarnRoomLimits(&md);
+    WarnTextures(&md);
 
     if (!SaveRoom(outdatname.c_str(), &md, error))
         fail(error);

@@ -60,6 +60,13 @@ TEST(Cli, RefusalsSayWhyAndLeaveEveryFileAsItWas)
     const std::string hall = "xof 0303txt 0032\nMesh {\n0;;\n0;;\n}\n";
     const RefusalCase cases[] = {
         {"no arguments: the help", {}, {}, {}, kHelp},
+        {"options alone: the help", {}, {}, {"--textures", "--weld"}, kHelp},
+        {"an option that does not exist", {{"cube.x", cube}}, {}, {"--texture", "cube"},
+         "--texture: no such option; the options are --textures and --weld\nusage: tovrek [--textures] [--weld] in [out]\n"},
+        {"an option after the input name", {{"cube.x", cube}}, {}, {"cube", "--weld"},
+         "--weld: the options come before the input name\nusage: tovrek [--textures] [--weld] in [out]\n"},
+        {"an output name that looks like an option", {{"cube.x", cube}}, {}, {"--weld", "cube", "--room"},
+         "--room: no such option; the options are --textures and --weld\nusage: tovrek [--textures] [--weld] in [out]\n"},
         {"an option-like name is a file name", {}, {}, {"-h"}, "Using -h.orf for output\nfile not found\n"},
         {"a missing input with an output name", {}, {}, {"nothing.x", "out.orf"}, "file not found\n"},
         {"an input folder", {}, {"rooms.x"}, {"rooms.x"},
@@ -119,6 +126,109 @@ TEST(Cli, TypicalRunConvertsTheCube)
     EXPECT_EQ(room.size(), 974u);
     EXPECT_EQ(room, cubeRoom());
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"cube.orf", "cube.x"}));
+}
+
+// A room split along its texture seams, as the Blender add-on writes it:
+// six vertices at four positions, two materials and a face in an empty slot.
+static const std::string kTexturedRoom =
+    "xof 0303txt 0032\n"
+    "Frame Hall {\n"
+    "Mesh {\n"
+    "6;\n"
+    "0.000000; 0.000000; 0.000000;,\n"
+    "2.000000; 0.000000; 0.000000;,\n"
+    "2.000000; 0.000000; -2.000000;,\n"
+    "0.000000; 0.000000; 0.000000;,\n"
+    "2.000000; 0.000000; -2.000000;,\n"
+    "0.000000; 0.000000; -2.000000;;\n"
+    "3;\n"
+    "3; 0, 2, 1;,\n"
+    "3; 3, 5, 4;,\n"
+    "3; 3, 4, 2;;\n"
+    "  MeshMaterialList {\n"
+    "    2;\n"
+    "    3;\n"
+    "    0,\n"
+    "    1,\n"
+    "    2;;\n"
+    "  Material Stone_Wall {\n"
+    "    0.800000; 0.800000; 0.800000;1.0;;\n"
+    "    0.500000;\n"
+    "    1.000000; 1.000000; 1.000000;;\n"
+    "    0.0; 0.0; 0.0;;\n"
+    "    TextureFilename {\n"
+    "      \"Stone Wall\";\n"
+    "    }\n"
+    "  }\n"
+    "  Material Matcen_Lightning {\n"
+    "    0.800000; 0.800000; 0.800000;1.0;;\n"
+    "    0.500000;\n"
+    "    1.000000; 1.000000; 1.000000;;\n"
+    "    0.0; 0.0; 0.0;;\n"
+    "    TextureFilename {\n"
+    "      \"Matcen.Lightning\";\n"
+    "    }\n"
+    "  }\n"
+    "  }  //End of MeshMaterialList\n"
+    "MeshTextureCoords {\n"
+    "6;\n"
+    "0.000000;-0.000000;,\n"
+    "1.000000;-0.000000;,\n"
+    "1.000000;-1.000000;,\n"
+    "0.500000;0.250000;,\n"
+    "1.500000;-0.750000;,\n"
+    "0.500000;-0.750000;;\n"
+    "}  //End of MeshTextureCoords\n"
+    "}\n"
+    "}\n";
+
+// The textured room as the level editor reads it: four vertices, each corner
+// with its own u, v, and the faces' textures by name.
+TEST(Cli, TexturedRoomOneVertexPerPosition)
+{
+    const std::vector<mvertex> verts = {{0, 0, 0}, {2, 0, 0}, {2, 0, -2}, {0, 0, -2}};
+    const std::vector<std::vector<int>> faces = {{0, 2, 1}, {0, 3, 2}, {0, 2, 2}};
+    const Textures textures{{"Stone Wall", "Matcen.Lightning", ""},
+                            {0, 1, 2},
+                            {{{0, -0.0f}, {1, -1}, {1, -0.0f}}, {{0.5f, 0.25f}, {0.5f, -0.75f}, {1.5f, -0.75f}},
+                             {{0.5f, 0.25f}, {1.5f, -0.75f}, {1, -1}}}};
+    TempDir dir;
+    writeFile(dir / "hall.x", kTexturedRoom);
+    RunResult run = runTovrek(dir, {"--textures", "--weld", "hall.x"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "Using hall.orf for output\nFound 6 vertices\nFound 3 faces\n"
+                       "Found 2 textures; 1 faces have none\nWelded 6 vertices into 4\n"
+                       "Warning: after welding, face 2 names one vertex twice in a row; the level editor's Verify Room "
+                       "reports such a face as a duplicate face point.\nWe're done!\n");
+    EXPECT_EQ(readFile(dir / "hall.orf"), expectedRoom(verts, faces, &textures));
+
+    // Each option alone: welded without textures is today's layout with fewer
+    // vertices; textures without welding keep every vertex.
+    const std::vector<mvertex> split = {{0, 0, 0}, {2, 0, 0}, {2, 0, -2}, {0, 0, 0}, {2, 0, -2}, {0, 0, -2}};
+    run = runTovrek(dir, {"--weld", "hall.x", "welded.orf"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(readFile(dir / "welded.orf"), expectedRoom(verts, faces));
+    run = runTovrek(dir, {"--textures", "hall.x", "textured.orf"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "Found 6 vertices\nFound 3 faces\nFound 2 textures; 1 faces have none\nWe're done!\n");
+    EXPECT_EQ(readFile(dir / "textured.orf"), expectedRoom(split, {{0, 2, 1}, {3, 5, 4}, {3, 4, 2}}, &textures));
+    // Without options, the room of today.
+    run = runTovrek(dir, {"hall.x", "plain.orf"});
+    EXPECT_EQ(run.out, "Found 6 vertices\nFound 3 faces\nWe're done!\n");
+    EXPECT_EQ(readFile(dir / "plain.orf"), expectedRoom(split, {{0, 2, 1}, {3, 5, 4}, {3, 4, 2}}));
+}
+
+TEST(Cli, TexturesWithoutTextureCoordinatesAreOneTexelAndSaySo)
+{
+    TempDir dir;
+    writeFile(dir / "cube.x", cubeText());
+    RunResult run = runTovrek(dir, {"--textures", "cube.x", "cube.orf"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "Found 8 vertices\nFound 6 faces\nFound 1 textures\n"
+                       "Warning: the mesh has no texture coordinates (no UV map), so each face shows one texel of its "
+                       "texture until the mesh is unwrapped.\nWe're done!\n");
+    Textures textures{{"Material"}, {0, 0, 0, 0, 0, 0}, {}};
+    EXPECT_EQ(readFile(dir / "cube.orf"), expectedRoom(cubeVerts(), cubeFaces(), &textures));
 }
 
 struct NamesCase {
