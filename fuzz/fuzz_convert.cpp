@@ -1,13 +1,19 @@
 // The whole conversion in memory: check the text, read the mesh, lay out the
-// room file, and hold every converted room to the file's own arithmetic.
+// room file, and hold every converted room to the file's own arithmetic; then
+// the same with --textures --weld, holding the welded, textured room to the
+// mesh it came from.
 #include "room/room.h"
 #include "room/roomread.h"
+#include "room/weld.h"
 #include "xmesh/xmesh.h"
 
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -69,6 +75,103 @@ static void readsTheSameWithCrLf(std::string_view puf, bool ok, const mdata& md,
         require(std::memcmp(&other.verts[i], &md.verts[i], sizeof(mvertex)) == 0, "a CR LF vertex differs");
     for (size_t i = 0; i < md.faces.size(); ++i)
         require(other.faces[i].num_verts == md.faces[i].num_verts, "a CR LF face differs");
+
+    mdata textured, texturedWindows;
+    ReadError texturedErr;
+    bool texturedOk = DateiLesen(&textured, puf, &texturedErr, ReadOptions{true, false});
+    read = DateiLesen(&texturedWindows, windows, &why, ReadOptions{true, false});
+    require(read == texturedOk && why.line == texturedErr.line && why.what == texturedErr.what,
+            "a textured CR LF text reads differently");
+    require(textured.textures == texturedWindows.textures && textured.face_textures == texturedWindows.face_textures &&
+                textured.corner_uvs.size() == texturedWindows.corner_uvs.size() &&
+                (textured.corner_uvs.empty() || std::memcmp(textured.corner_uvs.data(), texturedWindows.corner_uvs.data(),
+                                                            textured.corner_uvs.size() * sizeof(muv)) == 0),
+            "a textured CR LF mesh differs");
+}
+
+// A float's bits, -0.0 taken as 0.0: positions as welding compares them.
+static uint32_t positionBits(float f)
+{
+    f += 0.0f;
+    uint32_t b;
+    std::memcpy(&b, &f, 4);
+    return b;
+}
+
+static bool samePosition(const mvertex& a, const mvertex& b)
+{
+    return positionBits(a.x) == positionBits(b.x) && positionBits(a.y) == positionBits(b.y) &&
+           positionBits(a.z) == positionBits(b.z);
+}
+
+// The text converted with --textures --weld. Where the plain reading accepted
+// the text, the textured one reads the same mesh, or refuses it for its
+// texture blocks. The welded room keeps every corner at its position with its
+// u, v, has each position once and uses every vertex, and every face's
+// texture is one of the names, which the room file lists before its faces.
+static void convertsTexturedAndWelded(std::string_view puf, bool plainOk, const mdata& plain)
+{
+    mdata md;
+    ReadError err;
+    bool ok = DateiLesen(&md, puf, &err, ReadOptions{true, true});
+    if (!ok) {
+        require(!err.what.empty() && err.line >= 1, "a textured refusal without a message");
+        return;
+    }
+    if (plainOk)
+        require(md.verts.size() == plain.verts.size() && md.face_verts == plain.face_verts,
+                "the textured reading read another mesh");
+    require(md.textured && md.face_textures.size() == md.faces.size(), "a face without its texture");
+    require(md.textures.size() <= 2800 && (md.faces.empty() || !md.textures.empty()), "texture count");
+    for (int16_t texture : md.face_textures)
+        require(texture >= 0 && size_t(texture) < md.textures.size(), "a face's texture is no name");
+    require(md.corner_uvs.empty() || md.corner_uvs.size() == md.face_verts.size(), "corner u, v count");
+    for (const muv& uv : md.corner_uvs)
+        require(std::isfinite(uv.u) && std::isfinite(uv.v), "a u, v that is no finite number");
+
+    const mdata unwelded = md;
+    std::string error;
+    if (!Weld(&md, error)) {
+        require(!error.empty(), "a weld refused without a message");
+        return;
+    }
+    require(md.numverts <= MAX_ROOM_INDEX + 1 && md.verts.size() == size_t(md.numverts), "welded vertex count");
+    require(md.corner_uvs.size() == unwelded.corner_uvs.size(), "welding lost a u, v");
+    std::vector<bool> used(md.verts.size());
+    for (size_t k = 0; k < md.face_verts.size(); ++k) {
+        int32_t index = md.face_verts[k];
+        require(index >= 0 && index < md.numverts, "a welded index out of range");
+        require(samePosition(md.verts[size_t(index)], unwelded.verts[size_t(unwelded.face_verts[k])]),
+                "a corner moved in welding");
+        used[size_t(index)] = true;
+    }
+    std::set<std::array<uint32_t, 3>> positions;
+    for (size_t i = 0; i < md.verts.size(); ++i) {
+        require(used[i], "a welded vertex no face uses");
+        const mvertex& v = md.verts[i];
+        require(positions.insert({positionBits(v.x), positionBits(v.y), positionBits(v.z)}).second,
+                "two welded vertices at one position");
+    }
+
+    CFILE file;
+    WriteRoom(&file, &md);
+    require(cfclose(&file), "closing a textured room in memory");
+    require(int64_t(file.bytes.size()) == RoomFileSize(&md), "textured room file size");
+    require(writtenThroughAFile(md) == file.bytes, "the textured room file differs from the room in memory");
+    RoomRead back = readRoom(file.bytes);
+    require(back.ok && back.textured, "textured chunk lengths or layout inconsistent");
+    require(back.textures.size() == md.textures.size(), "texture names read back differ");
+    for (size_t i = 0; i < md.textures.size(); ++i)
+        require(back.textures[i] == md.textures[i].substr(0, MAX_TEXTURE_NAME), "a texture name read back differs");
+    for (size_t i = 0; i < md.faces.size(); ++i) {
+        require(back.face_textures[i] == md.face_textures[i], "a face's texture read back differs");
+        for (int32_t t = 0; t < md.faces[i].num_verts; ++t) {
+            size_t corner = size_t(md.faces[i].first) + size_t(t);
+            muv uv = md.corner_uvs.empty() ? muv{1, 1} : md.corner_uvs[corner];
+            require(std::memcmp(&back.uvs[i][size_t(t)], &uv, sizeof(muv)) == 0, "a corner's u, v read back differs");
+            require(back.faces[i][size_t(t)] == md.face_verts[corner], "a welded index read back differs");
+        }
+    }
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -82,6 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ReadError err;
     bool ok = DateiLesen(&md, puf, &err);
     readsTheSameWithCrLf(puf, ok, md, err);
+    convertsTexturedAndWelded(puf, ok, md);
     if (!ok) {
         require(!err.what.empty() && err.line >= 1, "a refusal without a message");
         return 0;
