@@ -541,6 +541,9 @@ static std::vector<TexturedCase> texturedCases()
          texturedMesh(materialList("3;\n2;\n2,\n2;;", material("Material A", "one.tga") + material("Material B", "two") +
                                                        material("Material C", "three.png"))),
          {"three"}, {0, 0}, false, "Found 1 textures\n"},
+        // A CR LF inside the name reads as the one line end it stands for.
+        {"a file name broken over two lines", texturedMesh(materialList("1;\n1;\n0;;", material("Material A", "Stone\nWall.tga"))),
+         {"Stone\nWall"}, {0, 0}, false, "Found 1 textures\n"},
         {"file extensions only at the end",
          texturedMesh(materialList("2;\n2;\n0,\n1;;", material("Material A", "y.tga.tga") + material("Material B", "x.ogf.bak"))),
          {"y.tga", "x.ogf.bak"}, {0, 1}, false, "Found 2 textures\n"},

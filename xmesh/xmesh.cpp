@@ -554,9 +554,15 @@ bool nextBlock(stelle& at, Block& block)
 
 // The texture name a file name stands for: the name after its folders, without
 // the extension of an image file. The level editor's texture pages are named
-// so, with blanks and dots in their names.
-std::string textureName(std::string_view file)
+// so, with blanks and dots in their names. A CR LF in the name is the one line
+// end it stands for, as everywhere in the text.
+std::string textureName(std::string_view quoted)
 {
+    std::string name;
+    for (size_t k = 0; k < quoted.size(); ++k)
+        if (!(quoted[k] == '\r' && k + 1 < quoted.size() && quoted[k + 1] == '\n'))
+            name += quoted[k];
+    std::string_view file = name;
     size_t slash = file.find_last_of("/\\");
     if (slash != std::string_view::npos)
         file.remove_prefix(slash + 1);
