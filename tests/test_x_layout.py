@@ -10,7 +10,7 @@ import unittest
 from plain_addon import addon_module
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "blender"))
-from old_layout import IDENTITY, LOCAL_TRIANGLE, ROOT, ROOT_FLIPPED, triangle_text  # noqa: E402
+from old_layout import END, HEADER, IDENTITY, LOCAL_TRIANGLE, ROOT, ROOT_FLIPPED, triangle_text  # noqa: E402
 
 x_layout = addon_module("x_layout")
 limits = addon_module("limits")
@@ -26,10 +26,13 @@ def xmesh(verts, faces, name="Tri", matrix=x_layout.IDENTITY, uvs=None, material
                           uvs=uvs, materials=list(materials), face_materials=[0] * len(faces))
 
 
-def room_text(mesh, use_shared_vertices=True, axes='DESCENT3', use_flip_z=True, global_scale=1.0):
-    room = x_layout.prepare(mesh, use_shared_vertices=use_shared_vertices, axes=axes, use_flip_z=use_flip_z,
-                            global_scale=global_scale)
-    return x_layout.x_text(mesh, room)
+def room_of(mesh, use_shared_vertices=True, axes='DESCENT3', use_flip_z=True, global_scale=1.0, use_textures=False):
+    return x_layout.prepare(mesh, use_shared_vertices=use_shared_vertices, axes=axes, use_flip_z=use_flip_z,
+                            global_scale=global_scale, use_textures=use_textures)
+
+
+def room_text(mesh, **options):
+    return x_layout.x_text(mesh, room_of(mesh, **options))
 
 
 TRIANGLE = xmesh([(0, 0, 0), (1, 0, 0), (0, 1, 0)], [(0, 1, 2)])
@@ -78,6 +81,149 @@ class Text(unittest.TestCase):
             self.assertEqual(x_layout.x_name(name), text)
 
 
+def material(name):
+    return (name, (0.8, 0.8, 0.8), 0.5, (1.0, 1.0, 1.0))
+
+
+# A square of two triangles whose corners at vertex 2 differ in UV (a seam),
+# a vertex no face uses, and three material slots, the middle one empty: the
+# first face shows the third slot's material, the second the empty slot.
+SEAM = xmesh([(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0), (5, 5, 5)], [(0, 1, 2), (0, 2, 3)],
+             uvs=[(0, 0), (1, 0), (1, 1), (0, 0), (2, 1), (0, 1)],
+             materials=[material("Stone Wall"), None, material("Matcen.Lightning")])._replace(face_materials=[2, 1])
+
+SEAM_TEXT = HEADER + ROOT + "Frame Tri {\n\n" + IDENTITY + """Mesh {
+6;
+0.000000; 0.000000; 0.000000;,
+-1.000000; 0.000000; 0.000000;,
+-1.000000; 0.000000; -1.000000;,
+-1.000000; 0.000000; -1.000000;,
+0.000000; 0.000000; -1.000000;,
+-5.000000; 5.000000; -5.000000;;
+2;
+3; 0, 2, 1;,
+3; 0, 4, 3;;
+  MeshMaterialList {
+    2;
+    2;
+    1,
+    2;;
+  Material Stone_Wall {
+    0.800000; 0.800000; 0.800000;1.0;;
+    0.500000;
+    1.000000; 1.000000; 1.000000;;
+    0.0; 0.0; 0.0;;
+    TextureFilename {
+      "Stone Wall";
+    }
+  }
+  Material Matcen_Lightning {
+    0.800000; 0.800000; 0.800000;1.0;;
+    0.500000;
+    1.000000; 1.000000; 1.000000;;
+    0.0; 0.0; 0.0;;
+    TextureFilename {
+      "Matcen.Lightning";
+    }
+  }
+  }  //End of MeshMaterialList
+  MeshNormals {
+6;
+""" + "0.000000; 1.000000; 0.000000;,\n" * 5 + """0.000000; 1.000000; 0.000000;;
+2;
+3; 0, 2, 1;,
+3; 0, 4, 3;;
+  }  //End of MeshNormals
+MeshTextureCoords {
+6;
+0.000000;0.000000;,
+1.000000;0.000000;,
+1.000000;-1.000000;,
+2.000000;-1.000000;,
+0.000000;-1.000000;,
+0.000000;0.000000;;
+}  //End of MeshTextureCoords
+""" + END
+
+
+class Textures(unittest.TestCase):
+    def test_the_text_of_a_textured_room(self):
+        text = room_text(SEAM, use_textures=True)
+        self.assertEqual(text.splitlines(), SEAM_TEXT.splitlines())
+        self.assertEqual(text, SEAM_TEXT)
+
+    def test_textures_are_for_the_editors_axes_alone(self):
+        # Blender's axes write the old layout: no texture names, a vertex for
+        # each mesh vertex, the empty slot as the default material.
+        old = room_text(SEAM, axes='BLENDER', use_textures=True)
+        self.assertEqual(old, room_text(SEAM, axes='BLENDER', use_textures=False))
+        self.assertNotIn("TextureFilename", old)
+        self.assertIn("Mesh {\n5;\n", old)
+        self.assertIn("  MeshMaterialList {\n    3;\n    2;\n    2,\n    1;;\n", old)
+        self.assertIn("  Material Material {", old)
+        self.assertFalse(room_of(SEAM, axes='BLENDER', use_textures=True).textured)
+
+    def test_one_vertex_per_corner_and_a_mesh_without_uvs_or_materials(self):
+        # Without Shared Vertices, a vertex for each corner with its own UV.
+        text = room_text(SEAM, use_shared_vertices=False, use_textures=True)
+        self.assertIn("Mesh {\n6;\n", text)
+        self.assertIn("MeshTextureCoords {\n6;\n0.000000;0.000000;,\n1.000000;0.000000;,\n1.000000;-1.000000;,\n"
+                      "0.000000;0.000000;,\n2.000000;-1.000000;,\n0.000000;-1.000000;;\n", text)
+        # Without a UV map, no split and no texture coordinates; without
+        # materials, none listed and every face's index 0, naming none.
+        bare = xmesh(SEAM.verts, SEAM.faces)
+        text = room_text(bare, use_textures=True)
+        self.assertIn("Mesh {\n5;\n", text)
+        self.assertNotIn("MeshTextureCoords", text)
+        self.assertIn("  MeshMaterialList {\n    0;\n    2;\n    0,\n    0;;\n  }  //End of MeshMaterialList\n", text)
+
+    def test_each_faces_texture_as_tovrek_reads_it(self):
+        mesh = SEAM._replace(materials=[material("textures\\CED Grid1.tga"), None, material("Wall.PNG"),
+                                        material("a/b/Matcen.Lightning")],
+                             faces=[(0, 1, 2)] * 6, face_materials=[3, 0, 1, 2, 0, 9])
+        self.assertEqual(x_layout.face_textures(mesh),
+                         ["Matcen.Lightning", "CED Grid1", "", "Wall", "CED Grid1", "Matcen.Lightning"])
+        self.assertEqual(x_layout.texture_use(mesh), [
+            x_layout.TextureUse("Matcen.Lightning", [0, 5]), x_layout.TextureUse("CED Grid1", [1, 4]),
+            x_layout.TextureUse("", [2]), x_layout.TextureUse("Wall", [3])])
+        self.assertEqual(x_layout.face_textures(SEAM._replace(materials=[])), ["", ""])
+
+    def test_what_a_textured_room_is_refused_for_and_warned_of(self):
+        long_name = "A" * 34 + "BC"
+        cases = [
+            ("clean", SEAM, (None, [])),
+            ("no UV map", SEAM._replace(uvs=None), (None, [limits.NO_TEXTURE_COORDS])),
+            ("a name of 36 bytes", SEAM._replace(materials=[material(long_name)]),
+             (None, [limits.LONG_TEXTURE_NAME % (long_name, 34, "A" * 34)])),
+            ("a name of exactly 34 bytes", SEAM._replace(materials=[material("A" * 34)]), (None, [])),
+            ("a quote in a name", SEAM._replace(materials=[material('the "best" wall')]),
+             ("the material 'the \"best\" wall' has a '\"' in its name, which the .x text cannot hold", [])),
+        ]
+        for what, mesh, expected in cases:
+            with self.subTest(what):
+                self.assertEqual(x_layout.check(mesh, use_shared_vertices=True, textured=True), expected)
+        # 2800 textures, the empty name among them, and one more.
+        for count, refused in ((2800, False), (2801, True)):
+            mesh = xmesh([(0, 0, 0), (1, 0, 0), (0, 1, 0)], [(0, 1, 2)] * count, uvs=[(0, 0)] * 3 * count,
+                         materials=[material("t%d" % k) for k in range(count - 1)])._replace(
+                face_materials=list(range(count)))
+            mesh = mesh._replace(materials=mesh.materials + [None])
+            refusal, _ = x_layout.check(mesh, use_shared_vertices=True, textured=True)
+            self.assertEqual(refusal, "'Tri' uses 2801 textures; the level editor reads at most 2800" if refused else None)
+        # Welded by tovrek, a textured room's vertices are the mesh's, however many corners it writes.
+        self.assertEqual(x_layout.check(xmesh(*triangles(10923)), use_shared_vertices=False, textured=True),
+                         (None, [limits.TOO_MANY_FACES % (10923, 3000), limits.NO_TEXTURE_COORDS]))
+
+    def test_the_textured_room_is_checked_as_tovrek_welds_it(self):
+        room = room_of(SEAM, use_textures=True)
+        verts, faces = x_layout.welded(room)
+        self.assertEqual(verts, [room.verts[k] for k in (0, 1, 2, 4)])
+        self.assertEqual(faces, [[0, 2, 1], [0, 3, 2]])
+        # The split vertex is no duplicate point to the editor, and the loose one is gone.
+        self.assertEqual(x_layout.room_findings(room), [])
+        self.assertEqual([f.key for f in x_layout.room_findings(room_of(SEAM))], ["unused_points"])
+
+
 def fan(corners):
     """One face of `corners` corners around a centre, in the xy plane."""
     return [(float(k), float(k % 7), 0.0) for k in range(corners)], [tuple(range(corners))]
@@ -91,6 +237,7 @@ def triangles(count, extra_verts=0):
 
 class Limits(unittest.TestCase):
     def test_refusals_and_warnings_at_each_limit(self):
+        self.maxDiff = None
         big = limits.MAX_ROOM_INDEX + 1  # 32768 vertices: indices up to 32767
         cases = [
             ("no faces", ([(0, 0, 0)], []), True, "'Tri' has no faces; the level editor cannot load a room without faces", []),
@@ -114,7 +261,8 @@ class Limits(unittest.TestCase):
         ]
         for what, (verts, faces), shared, refusal, warnings in cases:
             with self.subTest(what):
-                self.assertEqual(x_layout.check(xmesh(verts, faces), use_shared_vertices=shared), (refusal, warnings))
+                self.assertEqual(x_layout.check(xmesh(verts, faces), use_shared_vertices=shared, textured=False),
+                                 (refusal, warnings))
 
 
 class FindingWarnings(unittest.TestCase):

@@ -89,6 +89,12 @@ class ExportTovrekX(bpy.types.Operator, ExportHelper):
         description="Write the mesh with its modifiers applied",
         default=True,
     )
+    use_textures: BoolProperty(
+        name="Textures",
+        description="With the Descent 3 axes: each material's name is the texture the editor shows on its faces, "
+                    "and each corner keeps its UV (from the active UV map)",
+        default=True,
+    )
     convert_to_room: BoolProperty(
         name="Convert to Room",
         description="Run tovrek on the exported file and write the room file (.orf) beside it",
@@ -102,8 +108,12 @@ class ExportTovrekX(bpy.types.Operator, ExportHelper):
         row = layout.row()
         row.active = self.axes == 'BLENDER'
         row.prop(self, "use_flip_z")
-        for name in ("use_transform", "global_scale", "use_modifiers", "convert_to_room"):
+        for name in ("use_transform", "global_scale", "use_modifiers"):
             layout.prop(self, name)
+        row = layout.row()
+        row.active = self.axes == 'DESCENT3'
+        row.prop(self, "use_textures")
+        layout.prop(self, "convert_to_room")
 
     def execute(self, context):
         prefs = context.preferences.addons[__package__].preferences

@@ -40,13 +40,9 @@ def gather(obj, depsgraph, *, use_modifiers, use_transform):
         if me.uv_layers.active is not None:
             data = me.uv_layers.active.data
             uvs = [tuple(data[i].uv) for i in loops]
-        materials = []
-        for mat in me.materials:
-            if mat is None:
-                materials.append(x_layout.DEFAULT_MATERIAL)
-            else:
-                materials.append((mat.name, tuple(mat.diffuse_color)[:3], mat.specular_intensity,
-                                  tuple(mat.specular_color)))
+        materials = [None if mat is None else
+                     (mat.name, tuple(mat.diffuse_color)[:3], mat.specular_intensity, tuple(mat.specular_color))
+                     for mat in me.materials]
         return x_layout.XMesh(name=obj.name,
                               matrix=x_layout.IDENTITY if use_transform else matrix_rows(obj.matrix_world),
                               verts=[tuple(v.co) for v in me.vertices],
@@ -95,21 +91,23 @@ def find_tovrek(configured):
 TOVREK_WARNING = "Warning: "
 
 
-def run_tovrek(tovrek, x_path):
-    """Runs tovrek on `x_path`, naming the room file beside it.
+def run_tovrek(tovrek, x_path, textured):
+    """Runs tovrek on `x_path`, naming the room file beside it; a textured room
+    with its textures, welded to one vertex per position.
 
     Returns (room path, exit status, console lines).
     """
     room_path = os.path.splitext(x_path)[0] + ".orf"
+    options = ["--textures", "--weld"] if textured else []
     # Both names given: tovrek then cuts nothing at a '.' in a folder's name.
-    done = subprocess.run([tovrek, x_path, room_path], cwd=os.path.dirname(x_path) or None,
+    done = subprocess.run([tovrek] + options + [x_path, room_path], cwd=os.path.dirname(x_path) or None,
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     lines = done.stdout.decode("utf-8", "replace").splitlines()
     return room_path, done.returncode, [line for line in lines if line.strip()]
 
 
 def save(context, filepath, *, use_selection, use_shared_vertices, axes, use_flip_z, use_transform, global_scale,
-         use_modifiers, convert_to_room, tovrek_path):
+         use_modifiers, use_textures, convert_to_room, tovrek_path):
     """Writes `filepath` and, with `convert_to_room`, the room beside it.
 
     Returns a list of (level, message) reports; raises ExportError on a refusal.
@@ -119,16 +117,18 @@ def save(context, filepath, *, use_selection, use_shared_vertices, axes, use_fli
     if several:
         reports.append(('WARNING', several))
     mesh = gather(obj, context.evaluated_depsgraph_get(), use_modifiers=use_modifiers, use_transform=use_transform)
-    refusal, warnings = x_layout.check(mesh, use_shared_vertices=use_shared_vertices)
+    room = x_layout.prepare(mesh, use_shared_vertices=use_shared_vertices, axes=axes, use_flip_z=use_flip_z,
+                            global_scale=global_scale, use_textures=use_textures)
+    refusal, warnings = x_layout.check(mesh, use_shared_vertices=use_shared_vertices, textured=room.textured)
     if refusal:
         raise ExportError(refusal)
-    # tovrek warns about the editor's limits itself; its words then stand alone.
+    # tovrek warns about the editor's limits and the textures itself; its
+    # words then stand alone.
     if not convert_to_room:
         reports.extend(('WARNING', w) for w in warnings)
-    room = x_layout.prepare(mesh, use_shared_vertices=use_shared_vertices, axes=axes, use_flip_z=use_flip_z,
-                            global_scale=global_scale)
     findings = x_layout.room_findings(room)
-    reports.extend(('WARNING', w) for w in x_layout.finding_warnings(findings, use_shared_vertices=use_shared_vertices))
+    reports.extend(('WARNING', w) for w in x_layout.finding_warnings(
+        findings, use_shared_vertices=use_shared_vertices or room.textured))
 
     tovrek = None
     if convert_to_room:
@@ -146,7 +146,7 @@ def save(context, filepath, *, use_selection, use_shared_vertices, axes, use_fli
 
     if convert_to_room:
         try:
-            room_path, status, lines = run_tovrek(tovrek, filepath)
+            room_path, status, lines = run_tovrek(tovrek, filepath, room.textured)
         except OSError as e:
             raise ExportError("cannot run tovrek (%s): %s" % (tovrek, e.strerror or e))
         if status != 0:

@@ -1,17 +1,18 @@
 # The room check's last findings, kept for the Descent 3 Room panel to list
 # and select: which object they are of, the room_check.Finding records
-# themselves, and whether they number that mesh's own faces and vertices.
-# Plain Python.
+# themselves, the textures the room uses, and whether they number that mesh's
+# own faces and vertices. Plain Python.
 
 object_name = None
 findings = []
+textures = []  # x_layout.TextureUse records, in order of first use
 selectable = False
 
 
-def keep(name, found, can_select):
-    """Keeps the findings `found` of the object called `name`."""
-    global object_name, findings, selectable
-    object_name, findings, selectable = name, list(found), can_select
+def keep(name, found, used, can_select):
+    """Keeps the findings `found` and the textures `used` of the object called `name`."""
+    global object_name, findings, textures, selectable
+    object_name, findings, textures, selectable = name, list(found), list(used), can_select
 
 
 def findings_on(obj):

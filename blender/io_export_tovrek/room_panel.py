@@ -54,7 +54,7 @@ def room_of(context, obj, use_modifiers):
     findings number the mesh's faces and vertices."""
     mesh = export_x.gather(obj, context.evaluated_depsgraph_get(), use_modifiers=use_modifiers, use_transform=True)
     return mesh, x_layout.prepare(mesh, use_shared_vertices=True, axes='DESCENT3', use_flip_z=False,
-                                  global_scale=context.scene.tovrek_room.global_scale)
+                                  global_scale=context.scene.tovrek_room.global_scale, use_textures=False)
 
 
 def row_text(finding):
@@ -62,14 +62,19 @@ def row_text(finding):
     return room_check.describe(finding, most=3)
 
 
+def texture_text(use):
+    """A texture the room uses, an x_layout.TextureUse, as the panel lists it."""
+    return "%s: %d face%s" % (use.name or "(no texture)", len(use.faces), "" if len(use.faces) == 1 else "s")
+
+
 def check_active(context):
-    """Runs the room check on the active mesh and keeps its findings in the report."""
+    """Runs the room check on the active mesh and keeps its findings and textures in the report."""
     with active_mesh(context) as obj:
         mesh, room = room_of(context, obj, context.scene.tovrek_room.use_modifiers)
         found = x_layout.room_findings(room)
         # Modifiers that add or remove elements leave nothing in the mesh to select.
         selectable = (len(mesh.verts), len(mesh.faces)) == (len(obj.data.vertices), len(obj.data.polygons))
-        report.keep(obj.name, found, selectable)
+        report.keep(obj.name, found, x_layout.texture_use(mesh), selectable)
     return found
 
 
@@ -134,23 +139,28 @@ class MESH_OT_tovrek_room_check(bpy.types.Operator):
 
 
 class MESH_OT_tovrek_room_select(bpy.types.Operator):
-    """Select this finding's faces or vertices in Edit Mode"""
+    """Select this finding's faces or vertices, or this texture's faces, in Edit Mode"""
     bl_idname = "mesh.tovrek_room_select"
     bl_label = "Select"
     bl_options = {'REGISTER', 'UNDO'}
 
     index: IntProperty()
+    texture: BoolProperty(description="Select the faces of the texture of this index, not a finding's")
 
     def execute(self, context):
         found = report.findings_on(context.active_object)
-        if found is None or not 0 <= self.index < len(found):
+        rows = report.textures if self.texture else found
+        if found is None or not 0 <= self.index < len(rows):
             self.report({'ERROR'}, "Check the room again first")
             return {'CANCELLED'}
         if not report.selectable:
-            self.report({'ERROR'}, "The findings are on the mesh with its modifiers applied: "
+            self.report({'ERROR'}, "The check was of the mesh with its modifiers applied: "
                                    "apply them, or turn off Apply Modifiers in the panel, and check again")
             return {'CANCELLED'}
-        finding = found[self.index]
+        if self.texture:
+            select_elements(context, 'FACE', rows[self.index].faces)
+            return {'FINISHED'}
+        finding = rows[self.index]
         if finding.kind is None:
             return {'CANCELLED'}
         select_elements(context, finding.kind, finding.indices)
@@ -200,4 +210,11 @@ class VIEW3D_PT_tovrek_room(bpy.types.Panel):
                 row.label(text=row_text(finding), icon='ERROR')
                 if finding.kind is not None:
                     row.operator(MESH_OT_tovrek_room_select.bl_idname, text="", icon='RESTRICT_SELECT_OFF').index = index
+            box = layout.box()
+            box.label(text="Textures", icon='TEXTURE')
+            for index, use in enumerate(report.textures):
+                row = box.row()
+                row.label(text=texture_text(use))
+                button = row.operator(MESH_OT_tovrek_room_select.bl_idname, text="", icon='RESTRICT_SELECT_OFF')
+                button.index, button.texture = index, True
         layout.operator(MESH_OT_tovrek_room_triangulate.bl_idname)

@@ -8,8 +8,9 @@ import math
 from collections import namedtuple
 
 from . import room_check
-from .limits import (EDITOR_MAX_CORNERS, EDITOR_MAX_FACES, EDITOR_MAX_VERTS, MAX_ROOM_CORNERS, MAX_ROOM_INDEX,
-                     TOO_MANY_CORNERS, TOO_MANY_FACES, TOO_MANY_VERTS)
+from .limits import (EDITOR_MAX_CORNERS, EDITOR_MAX_FACES, EDITOR_MAX_TEXTURES, EDITOR_MAX_VERTS, LONG_TEXTURE_NAME,
+                     MAX_ROOM_CORNERS, MAX_ROOM_INDEX, MAX_TEXTURE_NAME, NO_TEXTURE_COORDS, TOO_MANY_CORNERS,
+                     TOO_MANY_FACES, TOO_MANY_VERTS)
 
 DEFAULT_MATERIAL = ("Material", (0.8, 0.8, 0.8), 0.5, (1.0, 1.0, 1.0))
 
@@ -17,9 +18,10 @@ DEFAULT_MATERIAL = ("Material", (0.8, 0.8, 0.8), 0.5, (1.0, 1.0, 1.0))
 # One mesh as the .x text states it, as export_x.gather takes it from Blender:
 # verts and normals hold one (x, y, z) per mesh vertex, faces one tuple of
 # vertex indices per face, corner_normals and uvs one entry per corner in face
-# order (uvs is None without a UV map), materials (name, diffuse rgb, specular
-# power, specular rgb) tuples, face_materials one index per face; matrix is
-# the object's transform as .x rows, or the identity where it is applied.
+# order (uvs is None without a UV map), materials one (name, diffuse rgb,
+# specular power, specular rgb) tuple per material slot (None for an empty
+# slot), face_materials one slot index per face; matrix is the object's
+# transform as .x rows, or the identity where it is applied.
 XMesh = namedtuple("XMesh", "name matrix verts normals faces corner_normals uvs materials face_materials")
 
 
@@ -114,8 +116,9 @@ def turned(face):
 # The mesh as the .x text states it, after vertex sharing, axes and scale:
 # verts, normals and uvs hold one entry per written vertex, faces the written
 # corner order, source the mesh vertex each written vertex comes from; root
-# and frame are the two frames' matrices as .x rows.
-XRoom = namedtuple("XRoom", "verts normals faces uvs source root frame")
+# and frame are the two frames' matrices as .x rows. A textured room names
+# each face's texture and is for tovrek --textures --weld.
+XRoom = namedtuple("XRoom", "verts normals faces uvs source root frame textured")
 
 
 def frame_in(axes, rows, scale):
@@ -129,9 +132,46 @@ def frame_in(axes, rows, scale):
     return linear + (apply(axes, rows[3], scale) + (1.0,),)
 
 
-def prepare(mesh, *, use_shared_vertices, axes, use_flip_z, global_scale):
-    """The XRoom that the export writes for `mesh`, an XMesh."""
-    if use_shared_vertices:
+def prepare(mesh, *, use_shared_vertices, axes, use_flip_z, global_scale, use_textures):
+    """The XRoom that the export writes for `mesh`, an XMesh.
+
+    Textures are for the level editor's axes alone: Blender's axes keep the
+    old exporter's layout line for line.
+    """
+    textured = use_textures and axes == 'DESCENT3'
+    if not use_shared_vertices:
+        # One vertex per face corner, in face order, as the old exporter wrote them.
+        source = [v for f in mesh.faces for v in f]
+        normals = mesh.corner_normals
+        faces = []
+        first = 0
+        for f in mesh.faces:
+            faces.append(list(range(first, first + len(f))))
+            first += len(f)
+        uvs = mesh.uvs
+    elif textured and mesh.uvs is not None:
+        # A vertex for each of its corners' different UVs, in the mesh's
+        # vertex order: welded back, the room's vertices are the mesh's own.
+        corner_uvs = {}
+        corner = 0
+        for f in mesh.faces:
+            for v in f:
+                corner_uvs.setdefault(v, {}).setdefault(mesh.uvs[corner], None)
+                corner += 1
+        split = {}
+        source, uvs = [], []
+        for v in range(len(mesh.verts)):
+            for uv in corner_uvs.get(v, {(0.0, 0.0): None}):
+                split[(v, uv)] = len(source)
+                source.append(v)
+                uvs.append(uv)
+        faces = []
+        corner = 0
+        for f in mesh.faces:
+            faces.append([split[(v, mesh.uvs[corner + k])] for k, v in enumerate(f)])
+            corner += len(f)
+        normals = [mesh.normals[v] for v in source]
+    else:
         source = list(range(len(mesh.verts)))
         normals = mesh.normals
         faces = [list(f) for f in mesh.faces]
@@ -146,16 +186,6 @@ def prepare(mesh, *, use_shared_vertices, axes, use_flip_z, global_scale):
                         uvs[v] = mesh.uvs[corner]
                     corner += 1
             uvs = [uv or (0.0, 0.0) for uv in uvs]
-    else:
-        # One vertex per face corner, in face order, as the old exporter wrote them.
-        source = [v for f in mesh.faces for v in f]
-        normals = mesh.corner_normals
-        faces = []
-        first = 0
-        for f in mesh.faces:
-            faces.append(list(range(first, first + len(f))))
-            first += len(f)
-        uvs = mesh.uvs
 
     if axes == 'DESCENT3':
         matrix = DESCENT3_AXES
@@ -171,7 +201,7 @@ def prepare(mesh, *, use_shared_vertices, axes, use_flip_z, global_scale):
     frame = frame_in(matrix, mesh.matrix, global_scale)
     verts = [apply(matrix, mesh.verts[v], global_scale) for v in source]
     normals = [apply(matrix, n) for n in normals]
-    return XRoom(verts, normals, faces, uvs, source, root, frame)
+    return XRoom(verts, normals, faces, uvs, source, root, frame, textured)
 
 
 def x_text(mesh, room):
@@ -182,18 +212,29 @@ def x_text(mesh, room):
            "Mesh {\n", "%d;\n" % len(verts), vector_lines(verts),
            "%d;\n" % len(faces), face_lines(faces)]
 
-    materials = mesh.materials or [DEFAULT_MATERIAL]
+    if room.textured:
+        # Each material's name is its texture's: tovrek reads it from the
+        # TextureFilename. A face in an empty slot, or of a mesh without
+        # materials, names no listed material and gets no texture.
+        materials = [m for m in mesh.materials if m is not None]
+        listed = [sum(1 for m in mesh.materials[:i] if m is not None) if m is not None else len(materials)
+                  for i, m in enumerate(mesh.materials)]
+        indices = [listed[min(max(i, 0), len(listed) - 1)] if listed else 0 for i in mesh.face_materials]
+    else:
+        materials = [m or DEFAULT_MATERIAL for m in mesh.materials] or [DEFAULT_MATERIAL]
+        indices = [min(max(i, 0), len(materials) - 1) if mesh.materials else 0 for i in mesh.face_materials]
     out.append("  MeshMaterialList {\n    %d;\n    %d;\n" % (len(materials), len(faces)))
     last = len(faces) - 1
-    for k in range(len(faces)):
-        index = mesh.face_materials[k] if mesh.materials else 0
-        out.append("    %d%s\n" % (min(max(index, 0), len(materials) - 1), ";;" if k == last else ","))
+    out.extend("    %d%s\n" % (index, ";;" if k == last else ",") for k, index in enumerate(indices))
     for name, diffuse, power, specular in materials:
         out.append("  Material %s {\n" % x_name(name))
         out.append("    %s; %s; %s;1.0;;\n" % tuple(num(c) for c in diffuse))
         out.append("    %s;\n" % num(power))
         out.append("    %s; %s; %s;;\n" % tuple(num(c) for c in specular))
-        out.append("    0.0; 0.0; 0.0;;\n  }\n")
+        out.append("    0.0; 0.0; 0.0;;\n")
+        if room.textured:
+            out.append("    TextureFilename {\n      \"%s\";\n    }\n" % name)
+        out.append("  }\n")
     out.append("  }  //End of MeshMaterialList\n")
 
     out.append("  MeshNormals {\n%d;\n" % len(normals))
@@ -211,11 +252,43 @@ def x_text(mesh, room):
     return "".join(out)
 
 
-def check(mesh, *, use_shared_vertices):
+def texture_name(name):
+    """The texture name tovrek reads from a material's name given as its
+    TextureFilename: after its last '/' or '\\', without the extension of an
+    image file."""
+    name = name.replace("\\", "/").rsplit("/", 1)[-1]
+    for image in (".png", ".tga", ".jpg", ".jpeg", ".bmp", ".dds", ".ogf"):
+        if name.lower().endswith(image):
+            return name[:-len(image)]
+    return name
+
+
+def face_textures(mesh):
+    """Each face's texture name, as tovrek reads it: its material's, or ''
+    for a face in an empty slot or of a mesh without materials."""
+    slots = [texture_name(m[0]) if m is not None else "" for m in mesh.materials]
+    return [slots[min(max(i, 0), len(slots) - 1)] if slots else "" for i in mesh.face_materials]
+
+
+# A texture of the room: its name, and the faces that show it.
+TextureUse = namedtuple("TextureUse", "name faces")
+
+
+def texture_use(mesh):
+    """The textures the room will use, in order of first use, as TextureUse records."""
+    use = {}
+    for face, name in enumerate(face_textures(mesh)):
+        use.setdefault(name, []).append(face)
+    return [TextureUse(name, faces) for name, faces in use.items()]
+
+
+def check(mesh, *, use_shared_vertices, textured):
     """What stops `mesh`, an XMesh, from becoming a room, and what the level
     editor will not take.
 
-    Returns (refusal or None, warnings).
+    A textured mesh is written for tovrek --weld: its room has one vertex for
+    each of the mesh's, however many the text writes. Returns (refusal or
+    None, warnings).
     """
     name = mesh.name
     if not mesh.faces:
@@ -224,9 +297,10 @@ def check(mesh, *, use_shared_vertices):
     if most > MAX_ROOM_CORNERS:
         return ("'%s' has a face of %d corners; a room file face holds at most %d" % (name, most, MAX_ROOM_CORNERS),
                 [])
-    count = len(mesh.verts) if use_shared_vertices else sum(len(f) for f in mesh.faces)
+    shared = use_shared_vertices or textured
+    count = len(mesh.verts) if shared else sum(len(f) for f in mesh.faces)
     if count > MAX_ROOM_INDEX + 1:
-        why = "" if use_shared_vertices else " (one per face corner: turn on Shared Vertices)"
+        why = "" if shared else " (one per face corner: turn on Shared Vertices)"
         return ("'%s' has %d vertices to write%s; a room file takes at most %d"
                 % (name, count, why, MAX_ROOM_INDEX + 1), [])
     warnings = []
@@ -236,14 +310,47 @@ def check(mesh, *, use_shared_vertices):
         warnings.append(TOO_MANY_FACES % (len(mesh.faces), EDITOR_MAX_FACES))
     if most > EDITOR_MAX_CORNERS:
         warnings.append(TOO_MANY_CORNERS % (most, EDITOR_MAX_CORNERS))
+    if textured:
+        quoted = [m[0] for m in mesh.materials if m is not None and '"' in m[0]]
+        if quoted:
+            return ("the material '%s' has a '\"' in its name, which the .x text cannot hold" % quoted[0], [])
+        used = texture_use(mesh)
+        if len(used) > EDITOR_MAX_TEXTURES:
+            return ("'%s' uses %d textures; the level editor reads at most %d" % (name, len(used), EDITOR_MAX_TEXTURES),
+                    [])
+        for use in used:
+            name_bytes = use.name.encode("utf-8")
+            if len(name_bytes) > MAX_TEXTURE_NAME:
+                kept = name_bytes[:MAX_TEXTURE_NAME].decode("utf-8", "replace")
+                warnings.append(LONG_TEXTURE_NAME % (use.name, MAX_TEXTURE_NAME, kept))
+        if mesh.uvs is None:
+            warnings.append(NO_TEXTURE_COORDS)
     return (None, warnings)
 
 
+def welded(room):
+    """The vertices and faces of `room`, an XRoom, as tovrek --weld leaves
+    them: one vertex for each position the text states, the first of them in
+    its order, and none that no face uses."""
+    keys = [tuple(num(c) for c in v) for v in room.verts]
+    used = {keys[v] for f in room.faces for v in f}
+    place, verts = {}, []
+    for v, key in enumerate(keys):
+        if key in used and key not in place:
+            place[key] = len(verts)
+            verts.append(room.verts[v])
+    return verts, [[place[keys[v]] for v in f] for f in room.faces]
+
+
 def room_findings(room):
-    """The room check's findings on `room`, an XRoom, as room_check.Finding records."""
+    """The room check's findings on `room`, an XRoom, as the level editor will
+    hold it, as room_check.Finding records."""
     # Closed or not is a matter of the mesh's own vertices, also when each
     # corner is written as a vertex of its own.
     topology = [[room.source[v] for v in f] for f in room.faces]
+    if room.textured:
+        verts, faces = welded(room)
+        return room_check.findings(verts, faces, topology)
     return room_check.findings(room.verts, room.faces, topology)
 
 
