@@ -35,9 +35,9 @@ def install_addon():
 
 
 ADDON = install_addon()
-export_x, x_layout, room_check, report, room_panel = (
+export_x, x_layout, room_check, report, room_panel, limits = (
     importlib.import_module(ADDON.__name__ + "." + name)
-    for name in ("export_x", "x_layout", "room_check", "report", "room_panel"))
+    for name in ("export_x", "x_layout", "room_check", "report", "room_panel", "limits"))
 
 
 def export_options(**options):
@@ -56,7 +56,8 @@ def gathered(obj, **options):
     mesh = export_x.gather(obj, bpy.context.evaluated_depsgraph_get(), use_modifiers=o["use_modifiers"],
                            use_transform=o["use_transform"])
     return mesh, x_layout.prepare(mesh, use_shared_vertices=o["use_shared_vertices"], axes=o["axes"],
-                                  use_flip_z=o["use_flip_z"], global_scale=o["global_scale"])
+                                  use_flip_z=o["use_flip_z"], global_scale=o["global_scale"],
+                                  use_textures=o["use_textures"])
 
 
 def save(name, **options):
@@ -111,6 +112,18 @@ def cube_object(name="Cube", materials=()):
 
 def read_room(path):
     """(vertices, faces) of a room file, every chunk length checked."""
+    return read_room_whole(path)[:2]
+
+
+def read_textures(path):
+    """(texture names, each face's texture, each face's corners' (u, v)) of a
+    room file; the names are None where it has no texture chunk."""
+    return read_room_whole(path)[2:]
+
+
+def read_room_whole(path):
+    """(vertices, faces, texture names or None, face textures, corner u, v) of
+    a room file, every chunk length checked."""
     with open(path, "rb") as f:
         data = f.read()
     at = 0
@@ -121,12 +134,12 @@ def read_room(path):
         at += struct.calcsize("<" + fmt)
         return values
 
-    verts, faces, counts = [], [], (0, 0)
+    verts, faces, counts, names, face_textures, uvs = [], [], (0, 0), None, [], []
     while True:
         tag, length = take("ii")
         if tag == 3:
             assert length == 4 and at == len(data), "end chunk"
-            return verts, faces
+            return verts, faces, names, face_textures, uvs
         start = at
         if tag == 5:
             version, nv, nf = take("iii")
@@ -134,16 +147,28 @@ def read_room(path):
             counts = (nv, nf)
         elif tag == 1:
             verts = [take("fff") for _ in range(counts[0])]
+        elif tag == 4:
+            assert names is None and not faces, "one texture chunk, before the faces"
+            names = []
+            for _ in range(take("i")[0]):
+                end = data.index(b"\0", at)
+                names.append(data[at:end].decode("utf-8", "replace"))
+                at = end + 1
         elif tag == 2:
             for _ in range(counts[1]):
                 light, n = take("Bi")
                 assert light == 4
-                take("fffh")
-                face = []
+                texture = take("fffh")[3]
+                assert texture == 0 if names is None else 0 <= texture < len(names), "face texture"
+                face, corners = [], []
                 for _ in range(n):
                     face.append(take("h")[0])
-                    assert take("fffffff") == (1, 1, 0, 0, 0, 0, 1)
+                    u, v, *rest = take("fffffff")
+                    assert rest == [0, 0, 0, 0, 1] and (names is not None or (u, v) == (1, 1)), "corner"
+                    corners.append((u, v))
                 faces.append(face)
+                face_textures.append(texture)
+                uvs.append(corners)
         else:
             raise AssertionError("unknown chunk %d" % tag)
         assert at - start == length, "chunk %d length" % tag

@@ -6,19 +6,20 @@ import unittest
 
 import bpy
 from mathutils import Matrix
-from common import (ADDON, TOVREK, cube_object, empty_scene, export_x, mesh_object, read_room, room_check, run_tests,
-                    save, select_only, work_path)
+from common import (ADDON, TOVREK, cube_object, empty_scene, export_x, limits, mesh_object, read_room, read_textures,
+                    room_check, run_tests, save, select_only, work_path, x_layout)
 
 
 def grid(name, nx, ny):
-    """A flat grid of nx x ny quads, vertices row by row."""
+    """A flat grid of nx x ny quads, vertices row by row, unwrapped flat."""
     verts = [(x * 0.25, y * 0.25, 0) for y in range(ny + 1) for x in range(nx + 1)]
     faces = [(y * (nx + 1) + x, y * (nx + 1) + x + 1, (y + 1) * (nx + 1) + x + 1, (y + 1) * (nx + 1) + x)
              for y in range(ny) for x in range(nx)]
-    return mesh_object(name, verts, faces)
+    return mesh_object(name, verts, faces, uvs=[verts[v][:2] for f in faces for v in f])
 
 
-def expected_room(obj, shared=True, axes='DESCENT3', flip=True, modifiers=True, transform=True, scale=1.0):
+def expected_room(obj, shared=True, axes='DESCENT3', flip=True, modifiers=True, transform=True, scale=1.0,
+                  textures=True):
     """The room's vertices and faces, worked out from the mesh Blender holds."""
     source = obj.evaluated_get(bpy.context.evaluated_depsgraph_get()) if modifiers else obj
     me = source.to_mesh()
@@ -28,7 +29,20 @@ def expected_room(obj, shared=True, axes='DESCENT3', flip=True, modifiers=True, 
     source.to_mesh_clear()
     if axes == 'DESCENT3':
         coords = [(-x, z, -y) for x, y, z in coords]
-    if shared:
+    if textures and axes == 'DESCENT3':
+        # Welded by tovrek: one vertex for each position the text states, the
+        # first of them in the text's order (the mesh's own, or the corners'
+        # without Shared Vertices), and none that no face uses.
+        def key(v):
+            return tuple(x_layout.num(c) for c in coords[v])
+        used = {key(v) for f in polys for v in f}
+        place, verts = {}, []
+        for v in (range(len(coords)) if shared else [v for f in polys for v in f]):
+            if key(v) in used and key(v) not in place:
+                place[key(v)] = len(verts)
+                verts.append(coords[v])
+        faces = [[place[key(v)] for v in f] for f in polys]
+    elif shared:
         verts, faces = coords, polys
     else:
         verts = [coords[v] for f in polys for v in f]
@@ -108,6 +122,31 @@ class Export(unittest.TestCase):
         verts, _ = read_room(work_path("Stacked-1DESCENT31.orf"))
         self.assertGreater(len(verts), 8 * 8)
 
+    def test_a_textured_room_has_one_vertex_per_position_and_every_corner_its_uv(self):
+        # Four quads over a 3 x 3 grid, two materials and an empty slot between
+        # them, and a UV of its own for every corner: a seam at every edge.
+        stone, matcen = bpy.data.materials.new("Stone Wall"), bpy.data.materials.new("Matcen.Lightning")
+        verts = [(x * 4, y * 4, 0) for y in range(3) for x in range(3)]
+        faces = [(0, 1, 4, 3), (1, 2, 5, 4), (3, 4, 7, 6), (4, 5, 8, 7)]
+        uvs = [(f + 0.25 * k, 0.125 * (f + k)) for f in range(4) for k in range(4)]
+        room = mesh_object("Room", verts, faces, [stone, None, matcen], [0, 1, 2, 0], uvs)
+        reports = save("room.x", convert_to_room=True)
+        self.assertIn(('INFO', "tovrek: Welded 16 vertices into 9"), reports)
+        self.assertIn(('INFO', "tovrek: Found 2 textures; 1 faces have none"), reports)
+        with open(work_path("room.x")) as f:
+            self.assertIn("Mesh {\n16;\n", f.read())
+
+        got_verts, got_faces = self.assertRoom("room", room)
+        self.assertEqual(len(got_verts), 9)
+        names, textures, corner_uvs = read_textures(work_path("room.orf"))
+        self.assertEqual(names, ["Stone Wall", "", "Matcen.Lightning"])
+        self.assertEqual(textures, [0, 1, 2, 0])
+        # Each corner, in the order the room writes them (each face turned
+        # around to keep its side), carries its loop's (u, -v).
+        for f in range(4):
+            loops = [4 * f + k for k in (0, 3, 2, 1)]
+            self.assertEqual(corner_uvs[f], [(uvs[k][0], -uvs[k][1]) for k in loops], "face %d" % f)
+
     def test_modifiers_can_be_left_out(self):
         stacked = cube_object("Stacked")
         stacked.modifiers.new("Array", 'ARRAY').count = 3
@@ -116,13 +155,31 @@ class Export(unittest.TestCase):
         self.assertEqual((len(verts), len(faces)), (8, 6))
         self.export("applied", use_modifiers=True, convert_to_room=True)
         verts, faces = self.assertRoom("applied", stacked)
+        # Three cubes in a row, each touching the next: welded, the corners
+        # they share are one vertex each.
+        self.assertEqual((len(verts), len(faces)), (16, 18))
+        self.export("unwelded", use_modifiers=True, use_textures=False, convert_to_room=True)
+        verts, faces = self.assertRoom("unwelded", stacked, textures=False)
         self.assertEqual((len(verts), len(faces)), (24, 18))
 
     def test_conversion_reports_what_it_wrote_and_tovreks_console(self):
-        cube_object()  # modelled from outside, as Blender's default cube is
+        cube_object()  # modelled from outside, as Blender's default cube is, without a UV map
         outward = ('WARNING', room_check.FACES_POINT_OUT)
-        self.assertEqual(save("cube.x"), [outward, ('INFO', "Wrote " + work_path("cube.x"))])
+        no_uvs = ('WARNING', limits.NO_TEXTURE_COORDS)
+        self.assertEqual(save("cube.x"), [no_uvs, outward, ('INFO', "Wrote " + work_path("cube.x"))])
+        # Converting, tovrek's warning stands alone.
         self.assertEqual(save("cube.x", convert_to_room=True), [
+            outward,
+            ('INFO', "Wrote " + work_path("cube.x")),
+            ('INFO', "tovrek: Found 8 vertices"),
+            ('INFO', "tovrek: Found 6 faces"),
+            ('INFO', "tovrek: Found 0 textures; 6 faces have none"),
+            ('INFO', "tovrek: Welded 8 vertices into 8"),
+            no_uvs,
+            ('INFO', "tovrek: We're done!"),
+            ('INFO', "Wrote " + work_path("cube.orf")),
+        ])
+        self.assertEqual(save("cube.x", use_textures=False, convert_to_room=True), [
             outward,
             ('INFO', "Wrote " + work_path("cube.x")),
             ('INFO', "tovrek: Found 8 vertices"),
@@ -190,7 +247,9 @@ class Export(unittest.TestCase):
                       "'Points' has no faces; the level editor cannot load a room without faces"))
         cases.append(("33124 shared vertices", lambda: grid("Big", 181, 181), {},
                       "'Big' has 33124 vertices to write; a room file takes at most 32768"))
-        cases.append(("32772 corners", lambda: grid("Corners", 8193, 1), {"use_shared_vertices": False},
+        # Textures are welded back to one vertex per position; without them, every corner is a vertex.
+        cases.append(("32772 corners", lambda: grid("Corners", 8193, 1),
+                      {"use_shared_vertices": False, "use_textures": False},
                       "'Corners' has 32772 vertices to write (one per face corner: turn on Shared Vertices); "
                       "a room file takes at most 32768"))
         cases.append(("a face of 256 corners", lambda: mesh_object(
@@ -236,20 +295,38 @@ class Export(unittest.TestCase):
         reports = save("two.x", convert_to_room=True)
         self.assertIn(('WARNING', "2 mesh objects; a room is one mesh, so only 'Second' is exported"), reports)
         self.assertRoom("two", second)
+        # With neither of them active, the first by name.
+        bpy.context.view_layer.objects.active = None
+        reports = save("two.x", convert_to_room=True)
+        self.assertIn(('WARNING', "2 mesh objects; a room is one mesh, so only 'First' is exported"), reports)
+        self.assertRoom("two", first)
 
     def test_whole_scene_when_not_only_the_selection(self):
         cube = cube_object()
         cube.select_set(False)
-        with self.assertRaises(RuntimeError):
+        with self.assertRaises(RuntimeError) as raised:
             self.export("none")
+        self.assertIn("no mesh object is selected; a room is made from one mesh", str(raised.exception))
         self.assertEqual(self.export("scene", use_selection=False, convert_to_room=True), {'FINISHED'})
         self.assertRoom("scene", cube)
+        empty_scene()
+        with self.assertRaises(RuntimeError) as raised:
+            self.export("none", use_selection=False)
+        self.assertIn("no mesh object in the scene; a room is made from one mesh", str(raised.exception))
 
     def test_tovrek_that_cannot_be_run_is_an_error(self):
         cube_object()
         with self.assertRaises(export_x.ExportError) as raised:
             save("cube.x", convert_to_room=True, tovrek_path=work_path("no-such-tovrek"))
-        self.assertIn("cannot run tovrek", str(raised.exception))
+        self.assertEqual(str(raised.exception),
+                         "cannot run tovrek (%s): No such file or directory" % work_path("no-such-tovrek"))
+
+    def test_a_file_that_cannot_be_written_is_an_error(self):
+        cube_object()
+        with self.assertRaises(export_x.ExportError) as raised:
+            save(os.path.join("no such folder", "cube.x"))
+        self.assertEqual(str(raised.exception), "cannot write %s: No such file or directory"
+                         % work_path(os.path.join("no such folder", "cube.x")))
 
 
 run_tests(Export)

@@ -36,7 +36,7 @@ class Upright(unittest.TestCase):
         empty_scene()
 
     def test_the_upright_inward_room_arrives_upright_and_inward(self):
-        room = mesh_object("Room", ROOM_VERTS, ROOM_FACES)
+        room = mesh_object("Room", ROOM_VERTS, ROOM_FACES, uvs=[(0, 0), (1, 0), (1, 1), (0, 1)] * 6)
         # The fixture as Blender sees it: every face's normal points to the room's middle.
         middle = centre(ROOM_VERTS)
         for poly in room.data.polygons:
@@ -103,13 +103,13 @@ class Upright(unittest.TestCase):
 
     def test_the_room_check_reports_what_the_editor_would(self):
         verts = [(0, 0, 0), (10, 0, 0), (10, 10, 0), (0, 10, 0), (20, 0, 0), (20, 10, 3), (50, 50, 50)]
-        mesh_object("Checked", verts, [(0, 1, 2, 3), (1, 4, 5, 2)])
-        reports = save("checked.x")
-        self.assertIn(('WARNING', "the level editor's Verify Room will report 1 non-planar face (face 1)"),
-                      reports)
-        self.assertIn(('WARNING', "the level editor's Verify Room will report 1 unused point (vertex 6)"),
-                      reports)
+        mesh_object("Checked", verts, [(0, 1, 2, 3), (1, 4, 5, 2)], uvs=[(0, 0)] * 8)
+        verify = "the level editor's Verify Room will report "
+        self.assertEqual(warnings_of(save("checked.x", use_textures=False)),
+                         [verify + "1 non-planar face (face 1)", verify + "1 unused point (vertex 6)"])
         self.assertTrue(os.path.isfile(work_path("checked.x")))
+        # Textured, the room is welded, which drops the vertex no face uses.
+        self.assertEqual(warnings_of(save("checked.x")), [verify + "1 non-planar face (face 1)"])
 
 
 class Recorder:
@@ -144,23 +144,33 @@ def drawn():
     """The panel as it draws now: its labels, and each button's operator with its index, if any."""
     layout = Recorder()
     room_panel.VIEW3D_PT_tovrek_room.draw(types.SimpleNamespace(layout=layout), bpy.context)
-    return layout.labels, [(idname, getattr(props, "index", None)) for idname, props in layout.buttons]
+    return layout.labels, [(idname, getattr(props, "index", None), getattr(props, "texture", False))
+                           for idname, props in layout.buttons]
 
 
 CHECK, SELECT, TRIANGULATE = "mesh.tovrek_room_check", "mesh.tovrek_room_select", "mesh.tovrek_room_triangulate"
 
 
+def select(index, texture=False):
+    """The select operator run as its button runs it: what it returns, and what it reports."""
+    recorder = Recorder()
+    recorder.index, recorder.texture = index, texture
+    return room_panel.MESH_OT_tovrek_room_select.execute(recorder, bpy.context), recorder.reports
+
+
 class Panel(unittest.TestCase):
     """Three quads side by side, the middle one with a corner lifted by 3, and a
-    vertex no face uses."""
+    vertex no face uses. The outer quads show the material Wall, the middle
+    one is in an empty slot."""
 
     def setUp(self):
         empty_scene()
         verts = [(x, y, 0) for y in (0, 10) for x in (0, 10, 20, 30)]
         verts[6] = (20, 10, 3)
         self.obj = mesh_object("Quads", verts + [(20, 10, 0), (50, 50, 50)],
-                               [(0, 1, 5, 4), (1, 2, 6, 5), (2, 3, 7, 8)])
-        report.keep(None, [], False)  # no check yet
+                               [(0, 1, 5, 4), (1, 2, 6, 5), (2, 3, 7, 8)],
+                               [bpy.data.materials.new("Wall"), None], [0, 1, 0])
+        report.keep(None, [], [], False)  # no check yet
         # Everything selected to begin with, so that selecting a finding must deselect the rest.
         for seq in (self.obj.data.vertices, self.obj.data.edges, self.obj.data.polygons):
             for element in seq:
@@ -170,19 +180,22 @@ class Panel(unittest.TestCase):
         if bpy.context.active_object and bpy.context.active_object.mode != 'OBJECT':
             bpy.ops.object.mode_set(mode='OBJECT')
 
-    def test_each_finding_selects_exactly_its_faces_or_vertices(self):
+    def test_each_finding_and_each_texture_selects_exactly_its_faces_or_vertices(self):
         self.assertTrue(hasattr(bpy.types, "VIEW3D_PT_tovrek_room"))
         cases = [
-            ("1 non-planar face (face 1)", (False, False, True), [1], [1, 2, 5, 6]),
-            ("1 unused point (vertex 9)", (True, False, False), [], [9]),
+            ("1 non-planar face (face 1)", False, (False, False, True), [1], [1, 2, 5, 6]),
+            ("1 unused point (vertex 9)", False, (True, False, False), [], [9]),
+            ("Wall: 2 faces", True, (False, False, True), [0, 2], [0, 1, 2, 3, 4, 5, 7, 8]),
+            ("(no texture): 1 face", True, (False, False, True), [1], [1, 2, 5, 6]),
         ]
-        for text, mode, faces, verts in cases:
+        for text, texture, mode, faces, verts in cases:
             with self.subTest(text):
                 self.setUp()
                 self.assertEqual(bpy.ops.mesh.tovrek_room_check(), {'FINISHED'})
-                texts = [room_panel.row_text(f) for f in report.findings]
+                texts = [room_panel.texture_text(use) if texture else room_panel.row_text(use)
+                         for use in (report.textures if texture else report.findings)]
                 self.assertIn(text, texts)
-                self.assertEqual(bpy.ops.mesh.tovrek_room_select(index=texts.index(text)), {'FINISHED'})
+                self.assertEqual(bpy.ops.mesh.tovrek_room_select(index=texts.index(text), texture=texture), {'FINISHED'})
                 self.assertEqual(self.obj.mode, 'EDIT')
                 self.assertEqual(tuple(bpy.context.tool_settings.mesh_select_mode), mode)
                 bm = bmesh.from_edit_mesh(self.obj.data)
@@ -193,10 +206,41 @@ class Panel(unittest.TestCase):
     def test_findings_on_faces_that_modifiers_made_are_not_selected(self):
         self.obj.modifiers.new("Subdivision", 'SUBSURF')
         bpy.ops.mesh.tovrek_room_check()
-        self.assertTrue(report.findings)
-        with self.assertRaises(RuntimeError) as raised:
-            bpy.ops.mesh.tovrek_room_select(index=0)
-        self.assertIn("apply them, or turn off Apply Modifiers", str(raised.exception))
+        # The panel names the first three of a finding's faces.
+        self.assertEqual(room_panel.row_text(report.findings[0]), "6 non-planar faces (faces 1, 2, 4, ...)")
+        modifiers = [('ERROR', "The check was of the mesh with its modifiers applied: apply them, or turn off "
+                               "Apply Modifiers in the panel, and check again")]
+        self.assertEqual(select(0), ({'CANCELLED'}, modifiers))
+        self.assertEqual(select(0, texture=True), ({'CANCELLED'}, modifiers))
+
+    def test_selecting_needs_a_check_of_the_active_mesh(self):
+        again = ({'CANCELLED'}, [('ERROR', "Check the room again first")])
+        self.assertEqual(select(0), again)  # no check yet
+        bpy.ops.mesh.tovrek_room_check()
+        self.assertEqual(select(2), again)  # two findings
+        self.assertEqual(select(2, texture=True), again)  # two textures
+        self.assertEqual(select(-1), again)
+        self.assertEqual(select(1), ({'FINISHED'}, []))
+        bpy.ops.object.mode_set(mode='OBJECT')
+        mesh_object("Other", ROOM_VERTS, ROOM_FACES)
+        self.assertEqual(select(1), again)
+
+    def test_the_operators_say_what_stops_them_and_what_they_did(self):
+        recorder = Recorder()
+        self.assertEqual(room_panel.MESH_OT_tovrek_room_triangulate.execute(recorder, bpy.context), {'FINISHED'})
+        self.assertEqual(recorder.reports, [('INFO', "Triangulated 1 face")])
+        recorder = Recorder()
+        room_panel.MESH_OT_tovrek_room_triangulate.execute(recorder, bpy.context)
+        self.assertEqual(recorder.reports, [('INFO', "Triangulated 0 faces")])
+        camera = bpy.data.objects.new("Camera", bpy.data.cameras.new("Camera"))
+        bpy.context.scene.collection.objects.link(camera)
+        bpy.context.view_layer.objects.active = camera
+        not_a_mesh = [('ERROR', "the active object is not a mesh; a room is made from one mesh")]
+        for operator in (room_panel.MESH_OT_tovrek_room_check, room_panel.MESH_OT_tovrek_room_triangulate):
+            with self.subTest(operator.bl_idname):
+                recorder = Recorder()
+                self.assertEqual(operator.execute(recorder, bpy.context), {'CANCELLED'})
+                self.assertEqual(recorder.reports, not_a_mesh)
 
     def test_the_clean_up_leaves_no_non_planar_face(self):
         bpy.context.scene.tovrek_room.global_scale = 1.0
@@ -222,27 +266,31 @@ class Panel(unittest.TestCase):
 
     def test_the_panel_lists_each_finding_with_a_button_or_says_the_room_is_clean(self):
         # Before a check: nothing listed.
-        self.assertEqual(drawn(), ([], [(CHECK, None), (TRIANGULATE, None)]))
+        self.assertEqual(drawn(), ([], [(CHECK, None, False), (TRIANGULATE, None, False)]))
         bpy.ops.mesh.tovrek_room_check()
         labels, buttons = drawn()
-        self.assertEqual(labels, [("1 non-planar face (face 1)", 'ERROR'), ("1 unused point (vertex 9)", 'ERROR')])
-        self.assertEqual(buttons, [(CHECK, None), (SELECT, 0), (SELECT, 1), (TRIANGULATE, None)])
+        self.assertEqual(labels, [("1 non-planar face (face 1)", 'ERROR'), ("1 unused point (vertex 9)", 'ERROR'),
+                                  ("Textures", 'TEXTURE'), ("Wall: 2 faces", 'NONE'), ("(no texture): 1 face", 'NONE')])
+        self.assertEqual(buttons, [(CHECK, None, False), (SELECT, 0, False), (SELECT, 1, False), (SELECT, 0, True),
+                                   (SELECT, 1, True), (TRIANGULATE, None, False)])
 
         # Faces that point out come first, and have nothing to select.
         empty_scene()
         mesh_object("Outward", ROOM_VERTS, [f[::-1] for f in ROOM_FACES])
         bpy.ops.mesh.tovrek_room_check()
-        self.assertEqual(drawn(), ([(room_check.FACES_POINT_OUT, 'ERROR')], [(CHECK, None), (TRIANGULATE, None)]))
+        self.assertEqual(drawn(), ([(room_check.FACES_POINT_OUT, 'ERROR'), ("Textures", 'TEXTURE'),
+                                    ("(no texture): 6 faces", 'NONE')],
+                                   [(CHECK, None, False), (SELECT, 0, True), (TRIANGULATE, None, False)]))
         self.assertEqual(bpy.ops.mesh.tovrek_room_select(index=0), {'CANCELLED'})
 
         clean = mesh_object("Clean", ROOM_VERTS, ROOM_FACES)
         bpy.ops.mesh.tovrek_room_check()
-        self.assertEqual(drawn()[0], [(room_check.NOTHING_FOUND, 'CHECKMARK')])
+        self.assertEqual(drawn()[0][0], (room_check.NOTHING_FOUND, 'CHECKMARK'))
         # Another object made active: the findings are not its own.
         mesh_object("Other", ROOM_VERTS, ROOM_FACES)
         self.assertEqual(drawn()[0], [])
         bpy.context.view_layer.objects.active = clean
-        self.assertEqual(drawn()[0], [(room_check.NOTHING_FOUND, 'CHECKMARK')])
+        self.assertEqual(drawn()[0][0], (room_check.NOTHING_FOUND, 'CHECKMARK'))
 
     def test_the_check_reports_each_finding_or_that_there_is_none(self):
         recorder = Recorder()

@@ -245,9 +245,9 @@ class ExactText(unittest.TestCase):
         # face's corners run the other way, and its normal +z becomes +y.
         world = "-1.000000; 3.000000; -2.000000;,\n-1.000000; 3.000000; -4.000000;,\n1.000000; 3.000000; -2.000000;;\n"
         expected = (triangle_text(IDENTITY, world, ROOT).replace("0.000000; 0.000000; 1.000000;", "0.000000; 1.000000; 0.000000;"))
-        self.assertText(text_of(tri), expected)
+        self.assertText(text_of(tri, use_textures=False), expected)
         # Flip Z belongs to Blender's axes alone.
-        self.assertText(text_of(tri, use_flip_z=False), expected)
+        self.assertText(text_of(tri, use_flip_z=False, use_textures=False), expected)
 
     def test_the_frame_places_the_objects_own_coordinates_where_the_world_ones_are(self):
         tri = rotated_triangle()
@@ -256,8 +256,8 @@ class ExactText(unittest.TestCase):
         bpy.context.view_layer.update()
         for axes in ('DESCENT3', 'BLENDER'):
             with self.subTest(axes):
-                _, local = gathered(tri, use_transform=False, axes=axes, global_scale=2.5)
-                _, world = gathered(tri, use_transform=True, axes=axes, global_scale=2.5)
+                _, local = gathered(tri, use_transform=False, axes=axes, global_scale=2.5, use_textures=False)
+                _, world = gathered(tri, use_transform=True, axes=axes, global_scale=2.5, use_textures=False)
                 rows = local.frame
                 for (x, y, z), want in zip(local.verts, world.verts):
                     # .x frames take row vectors: p' = p * rows.
