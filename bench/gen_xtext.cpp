@@ -1,9 +1,13 @@
 // Writes a DirectX .x text as Blender 2.42a's exporter lays it out: a mesh of
-// VERTS vertices and FACES four-corner faces, its material list and its normals.
-//   gen_xtext VERTS FACES > room.x
+// VERTS vertices and FACES four-corner faces, its material list and its normals;
+// with --textures, two textured materials the faces take turns at, and a
+// texture coordinate for each vertex.
+//   gen_xtext [--textures] VERTS FACES > room.x
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <initializer_list>
 
 static uint32_t state = 12345;
 
@@ -20,8 +24,13 @@ static double coordinate()
 
 int main(int argc, char** argv)
 {
+    bool textures = argc == 4 && std::strcmp(argv[1], "--textures") == 0;
+    if (textures) {
+        --argc;
+        ++argv;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: gen_xtext VERTS FACES\n");
+        std::fprintf(stderr, "usage: gen_xtext [--textures] VERTS FACES\n");
         return 1;
     }
     long verts = std::atol(argv[1]), faces = std::atol(argv[2]);
@@ -52,11 +61,19 @@ int main(int argc, char** argv)
         std::fprintf(out, "4; %u, %u, %u, %u;%s\n", c[0], c[1], c[2], c[3], i + 1 < faces ? "," : ";");
     }
 
-    std::fprintf(out, "\nMeshMaterialList {\n1;\n%ld;\n", faces);
+    std::fprintf(out, "\nMeshMaterialList {\n%d;\n%ld;\n", textures ? 2 : 1, faces);
     for (long i = 0; i < faces; ++i)
-        std::fprintf(out, "0%s\n", i + 1 < faces ? "," : ";;");
-    std::fprintf(out, "Material Material {\n0.800000; 0.800000; 0.800000;1.0;;\n0.500000;\n"
-                      "1.000000; 1.000000; 1.000000;;\n0.0; 0.0; 0.0;;\n}\n}\n");
+        std::fprintf(out, "%ld%s\n", textures ? i % 2 : 0, i + 1 < faces ? "," : ";;");
+    for (const char* texture : {"CED Grid1.tga", "Matcen Lightning.tga"}) {
+        std::fprintf(out, "Material Material {\n0.800000; 0.800000; 0.800000;1.0;;\n0.500000;\n"
+                          "1.000000; 1.000000; 1.000000;;\n0.0; 0.0; 0.0;;\n");
+        if (textures)
+            std::fprintf(out, "TextureFilename {\"textures\\\\%s\";}\n", texture);
+        std::fprintf(out, "}\n");
+        if (!textures)
+            break;
+    }
+    std::fprintf(out, "}\n");
 
     std::fprintf(out, "MeshNormals {\n%ld;\n", verts);
     for (long i = 0; i < verts; ++i)
@@ -66,7 +83,15 @@ int main(int argc, char** argv)
         uint32_t* c = corners + 4 * i;
         std::fprintf(out, "4; %u, %u, %u, %u;%s\n", c[0], c[1], c[2], c[3], i + 1 < faces ? "," : ";");
     }
-    std::fprintf(out, "}\n}\n}\n");
+    std::fprintf(out, "}\n");
+    if (textures) {
+        std::fprintf(out, "MeshTextureCoords {\n%ld;\n", verts);
+        for (long i = 0; i < verts; ++i)
+            std::fprintf(out, "%f;%f;%s\n", double(next() % 4001) / 1000.0, -double(next() % 4001) / 1000.0,
+                         i + 1 < verts ? "," : ";");
+        std::fprintf(out, "}\n");
+    }
+    std::fprintf(out, "}\n}\n");
     std::free(corners);
     return std::fflush(out) == 0 ? 0 : 1;
 }
