@@ -634,6 +634,9 @@ static std::vector<BadCase> refusedTextureCases()
          "material 0: expected the texture's file name in quotes, found \"grid.tga;\""},
         {texturedMesh(materialList("1;\n2;\n0,\n0;;", "Material A {\n TextureFilename { \"grid.tga; }\n}\n}\n")), 18,
          "material 0: the texture's file name has no closing '\"'"},
+        {texturedMesh(materialList("1;\n2;\n0,\n0;;", "Material A {\n TextureFilename { \"grid" + std::string(1, '\0') +
+                                                      ".tga\"; }\n}\n")), 18,
+         "material 0: the texture's file name holds a byte of value 0"},
     };
 }
 

@@ -594,7 +594,11 @@ bool materialTexture(stelle at, std::string_view name, int32_t k, std::string& t
             const char* start = at.p;
             if (!skipString(at))
                 return refuse(err, open, "material %d: the texture's file name has no closing '\"'", k);
-            texture = textureName(std::string_view(start, size_t(at.p - 1 - start)));
+            std::string_view file(start, size_t(at.p - 1 - start));
+            // The room file ends each name with a NUL byte.
+            if (file.find('\0') != std::string_view::npos)
+                return refuse(err, open, "material %d: the texture's file name holds a byte of value 0", k);
+            texture = textureName(file);
             return true;
         }
         skipBlock(at);
