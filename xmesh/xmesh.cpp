@@ -463,6 +463,15 @@ bool isWordChar(char ch)
     return c > ' ' && c != '{' && c != '}' && c != '"' && c != ';' && c != ',' && c != '#' && c != '/';
 }
 
+// The word at the cursor, which moves past it; empty where no word stands there.
+std::string_view readWord(stelle& at)
+{
+    const char* s = at.p;
+    while (at.p < at.end && isWordChar(*at.p))
+        ++at.p;
+    return std::string_view(s, size_t(at.p - s));
+}
+
 // Moves past the string whose opening '"' is behind the cursor; false when it has no closing '"'.
 bool skipString(stelle& at)
 {
@@ -524,17 +533,13 @@ bool nextBlock(stelle& at, Block& block)
             return false;
         char c = *at.p;
         if (isWordChar(c)) {
-            stelle start = at;
-            const char* s = at.p;
-            while (at.p < at.end && isWordChar(*at.p))
-                ++at.p;
             if (count == 2) {
                 words[0] = words[1];
                 count = 1;
             }
             if (count == 0)
-                first = start;
-            words[count++] = std::string_view(s, size_t(at.p - s));
+                first = at;
+            words[count++] = readWord(at);
             continue;
         }
         ++at.p;
@@ -627,8 +632,8 @@ bool topMaterial(const stelle& text, const char* mesh, std::string_view name, st
 // material's index. An index that names no listed material gives the face no
 // texture, as Blender 2.4x writes a mesh without materials: "0;" materials,
 // every index 0.
-bool readMaterialList(stelle at, const stelle& header, const stelle& text, const char* mesh, mdata* md,
-                      std::vector<std::string>& names, std::vector<int32_t>& indices, ReadError* err)
+bool readMaterialList(stelle at, const stelle& text, const char* mesh, mdata* md, std::vector<std::string>& names,
+                      std::vector<int32_t>& indices, ReadError* err)
 {
     int32_t count = 0, listed = 0;
     if (!readCount(at, count, "material count", 3, err) || !readCount(at, listed, "material index count", 2, err))
@@ -648,7 +653,6 @@ bool readMaterialList(stelle at, const stelle& header, const stelle& text, const
     }
     emptyList(at); // the list may close with ";;"
 
-    names.resize(size_t(count));
     Block block;
     for (int32_t k = 0; k <= count; ++k) {
         stelle before = at;
@@ -660,15 +664,14 @@ bool readMaterialList(stelle at, const stelle& header, const stelle& text, const
         }
         if (k == count)
             return refuse(err, block.header, "the material list goes on past its count of %d materials", count);
+        names.emplace_back();
         if (block.type == "Material") {
-            if (!materialTexture(at, block.name, k, names[size_t(k)], err))
+            if (!materialTexture(at, block.name, k, names.back(), err))
                 return false;
         } else if (block.type.empty()) {
             // A reference, "{ Name }", to a material stated before the mesh.
             skipFiller(at);
-            std::string_view name;
-            for (const char* s = at.p; at.p < at.end && isWordChar(*at.p); name = std::string_view(s, size_t(++at.p - s)))
-                ;
+            std::string_view name = readWord(at);
             skipFiller(at);
             if (name.empty() || at.p == at.end || *at.p != '}')
                 return refuse(err, block.header, "material %d: expected a material's name in \"{ }\", found %s", k,
@@ -678,7 +681,7 @@ bool readMaterialList(stelle at, const stelle& header, const stelle& text, const
                 return refuse(err, block.header,
                               "material %d: no Material named \"%.*s\" stands before the mesh at the top of the file",
                               k, int(std::min(name.size(), size_t(64))), name.data());
-            if (!materialTexture(content, name, k, names[size_t(k)], err))
+            if (!materialTexture(content, name, k, names.back(), err))
                 return false;
         } else {
             return refuse(err, block.header, "material %d: expected a Material block or a reference to one, found %s",
@@ -686,7 +689,6 @@ bool readMaterialList(stelle at, const stelle& header, const stelle& text, const
         }
         skipBlock(at);
     }
-    (void)header;
     return true;
 }
 
@@ -770,7 +772,7 @@ bool readTextures(stelle at, const stelle& text, const char* mesh, mdata* md, Re
         } else if (block.type == "MeshMaterialList" && !materials) {
             materials = true;
             header = block.header;
-            if (!readMaterialList(at, block.header, text, mesh, md, names, indices, err))
+            if (!readMaterialList(at, text, mesh, md, names, indices, err))
                 return false;
         }
         skipBlock(at);
@@ -782,13 +784,14 @@ bool readTextures(stelle at, const stelle& text, const char* mesh, mdata* md, Re
         for (size_t k = 0; k < md->face_verts.size(); ++k)
             md->corner_uvs[k] = uvs[size_t(md->face_verts[k])];
     }
-    int32_t none = int32_t(std::count(md->textures.begin(), md->textures.end(), std::string()));
-    int32_t bare = none ? int32_t(std::count(md->face_textures.begin(), md->face_textures.end(),
-                                             int16_t(std::find(md->textures.begin(), md->textures.end(), std::string()) -
-                                                     md->textures.begin())))
-                        : 0;
+    // The empty name stands for faces without a texture; it is no texture.
+    auto none = std::find(md->textures.begin(), md->textures.end(), std::string());
+    int32_t bare = none == md->textures.end()
+                       ? 0
+                       : int32_t(std::count(md->face_textures.begin(), md->face_textures.end(),
+                                            int16_t(none - md->textures.begin())));
     if (bare)
-        std::printf("Found %d textures; %d faces have none\n", int32_t(md->textures.size()) - none, bare);
+        std::printf("Found %d textures; %d faces have none\n", int32_t(md->textures.size()) - 1, bare);
     else
         std::printf("Found %d textures\n", int32_t(md->textures.size()));
     return true;
