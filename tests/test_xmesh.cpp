@@ -518,9 +518,9 @@ static std::vector<TexturedCase> texturedCases()
                       "}MeshTextureCoords{4;0.0;0.0;,1.0;0.25;,1.0;1.0;,-0.5;2.0;;}"),
          {"b", "a"}, {0, 1}, true, "Found 2 textures\n"},
         {"in any order beside the normals, with comments and names",
-         texturedMesh("// the texture coordinates first\nMeshTextureCoords uv0 {\n4;\n0.0; 0.0;,\n1.0; 0.25;,\n1.0; 1.0;,"
-                      "\n-0.5; 2.0;;\n}\nMeshNormals {\n1;\n0;0;1;;\n2;\n3;0,0,0;,3;0,0,0;;\n}\n"
-                      "# then the materials\nMeshMaterialList mats {\n1;\n1;\n0;\n" + grid + "} // done\n"),
+         texturedMesh("// the texture coordinates first, not { \"these\" }\nMeshTextureCoords uv0 {\n4;\n0.0; 0.0;,\n"
+                      "1.0; 0.25;,\n1.0; 1.0;,\n-0.5; 2.0;;\n}\nMeshNormals {\n1;\n0;0;1;;\n2;\n3;0,0,0;,3;0,0,0;; # {\n}\n"
+                      "# then the materials } {\n/ MeshMaterialList mats {\n1;\n1;\n0; // \"\n" + grid + "} // done }\n"),
          {"CED Grid1"}, {0, 0}, true, "Found 1 textures\n"},
         {"a material's own name, or none",
          texturedMesh(materialList("2;\n2;\n0,\n1;;", material("Material Matcen.Lightning") + material("Material"))),
