@@ -1,5 +1,6 @@
 #include "driver/platform.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -12,8 +13,10 @@
 #include <io.h>
 #include <windows.h> // the build defines NOMINMAX and WIN32_LEAN_AND_MEAN
 #else
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -119,30 +122,43 @@ static std::string reason(const fs::path& path, DWORD code)
     return why;
 }
 
-std::FILE* CreateNewFile(const fs::path& path, bool& exists, std::string& why)
+OutputFile CreateNewFile(const fs::path& path, bool& exists, std::string& why)
 {
     // Shared for deleting, so that an interrupt can remove it while it is still open.
     HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
+    exists = false;
     if (h == INVALID_HANDLE_VALUE) {
         DWORD code = GetLastError();
         exists = code == ERROR_FILE_EXISTS;
         why = reason(path, code);
-        return nullptr;
     }
-    exists = false;
-    int fd = _open_osfhandle(intptr_t(h), _O_WRONLY | _O_BINARY);
-    if (fd == -1) {
-        CloseHandle(h);
-        why = "the system has no file descriptor left";
-        return nullptr;
+    return OutputFile{intptr_t(h)};
+}
+
+bool WriteAt(OutputFile file, int64_t offset, const void* data, size_t size)
+{
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        // The position goes with the call, so that nothing else moves it.
+        OVERLAPPED at = {};
+        at.Offset = DWORD(uint64_t(offset));
+        at.OffsetHigh = DWORD(uint64_t(offset) >> 32);
+        DWORD chunk = DWORD(std::min(size, size_t(1) << 30)), done = 0;
+        if (!WriteFile(HANDLE(file.handle), bytes, chunk, &done, &at) || done == 0)
+            return false;
+        bytes += done;
+        offset += done;
+        size -= done;
     }
-    std::FILE* file = _fdopen(fd, "wb");
-    if (!file) {
-        _close(fd);
-        why = "the system has no stream left";
-    }
-    return file;
+    return true;
+}
+
+bool CloseFile(OutputFile& file)
+{
+    bool closed = CloseHandle(HANDLE(file.handle)) != 0;
+    file = OutputFile();
+    return closed;
 }
 
 bool MoveOver(const fs::path& from, const fs::path& to, std::string& why)
@@ -240,15 +256,39 @@ static std::string reason(const fs::path& path, int code)
     return std::strerror(code);
 }
 
-std::FILE* CreateNewFile(const fs::path& path, bool& exists, std::string& why)
+OutputFile CreateNewFile(const fs::path& path, bool& exists, std::string& why)
 {
-    // "x": created here or not at all; an existing name, even a dangling link, is refused.
-    std::FILE* file = std::fopen(path.c_str(), "wbx");
+    // Created here or not at all; an existing name, even a dangling link, is refused.
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     int code = errno;
-    exists = !file && code == EEXIST;
-    if (!file)
+    exists = fd == -1 && code == EEXIST;
+    if (fd == -1)
         why = reason(path, code);
-    return file;
+    return OutputFile{fd};
+}
+
+bool WriteAt(OutputFile file, int64_t offset, const void* data, size_t size)
+{
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        // The position goes with the call, so that nothing else moves it.
+        ssize_t done = pwrite(int(file.handle), bytes, size, off_t(offset));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return false;
+        bytes += done;
+        offset += done;
+        size -= size_t(done);
+    }
+    return true;
+}
+
+bool CloseFile(OutputFile& file)
+{
+    bool closed = close(int(file.handle)) == 0;
+    file = OutputFile();
+    return closed;
 }
 
 bool MoveOver(const fs::path& from, const fs::path& to, std::string& why)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -19,10 +20,25 @@ std::FILE* OpenFile(const std::filesystem::path& path, const char* mode);
 // the like), whatever extension follows them: opening one opens the device.
 bool IsDeviceName(const std::filesystem::path& path);
 
+// A file open for writing, as the system holds it: a descriptor on POSIX
+// systems, a HANDLE on Windows; -1 for none.
+struct OutputFile {
+    intptr_t handle = -1;
+    explicit operator bool() const { return handle != -1; }
+};
+
 // Creates `path` to be written, and fails when it exists already (then
 // `exists` is set), so that two runs never share one file. On failure `why`
 // says the system's reason.
-std::FILE* CreateNewFile(const std::filesystem::path& path, bool& exists, std::string& why);
+OutputFile CreateNewFile(const std::filesystem::path& path, bool& exists, std::string& why);
+
+// Writes all `size` bytes of `data` at `offset` in the file, with one system
+// call where the system takes them all at once. False when the system reports
+// an error, such as a full disk.
+bool WriteAt(OutputFile file, int64_t offset, const void* data, size_t size);
+
+// Closes the file; false when the system reports that it could not be written.
+bool CloseFile(OutputFile& file);
 
 // Moves the file `from` over `to`, replacing a file of that name. On failure
 // `why` says the system's reason in words the user can act on: a folder, a

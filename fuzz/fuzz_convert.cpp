@@ -41,8 +41,11 @@ static const std::string& roomPath()
 static Bytes writtenThroughAFile(const mdata& md)
 {
     CFILE file;
-    file.fp = std::fopen(roomPath().c_str(), "wb");
-    require(file.fp != nullptr, "creating the room file");
+    std::remove(roomPath().c_str());
+    bool exists = false;
+    std::string why;
+    file.out = CreateNewFile(roomPath(), exists, why);
+    require(bool(file.out), "creating the room file");
     WriteRoom(&file, &md);
     require(cfclose(&file), "writing the room file");
     Bytes bytes;

@@ -1,6 +1,7 @@
 #include "room/cfile.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 static void catchUp(CFILE* file)
 {
@@ -13,12 +14,9 @@ static void moveWindow(CFILE* file, int64_t target)
 {
     catchUp(file);
     if (file->used) {
-        if (file->fp) {
-            if (file->filepos != file->start && std::fseek(file->fp, long(file->start), SEEK_SET) != 0)
+        if (file->out) {
+            if (!WriteAt(file->out, file->start, file->window.data(), file->used))
                 file->failed = true;
-            if (std::fwrite(file->window.data(), 1, file->used, file->fp) != file->used)
-                file->failed = true;
-            file->filepos = file->start + int64_t(file->used);
         } else {
             size_t end = size_t(file->start) + file->used;
             if (file->bytes.size() < end)
@@ -31,14 +29,15 @@ static void moveWindow(CFILE* file, int64_t target)
     file->used = 0;
 }
 
-void cf_makeRoom(CFILE* file)
+void cf_makeRoom(CFILE* file, size_t count)
 {
-    // The window grows to its full size only for rooms that need it. A value
-    // is at most 4 bytes, and the window grows by at least that much.
+    // The window grows to its full size only for rooms that need it.
     if (file->window.size() < CF_BUFFER_SIZE)
-        file->window.resize(std::min(CF_BUFFER_SIZE, std::max(file->window.size() * 2, size_t(4096))));
-    else
+        file->window.resize(std::min(CF_BUFFER_SIZE, std::max({file->window.size() * 2, file->pos + count, size_t(4096)})));
+    if (file->pos + count > file->window.size())
         moveWindow(file, file->start + int64_t(file->pos));
+    if (count > file->window.size())
+        file->window.resize(count);
 }
 
 void cfseek(CFILE* file, int32_t savepos)
@@ -58,11 +57,9 @@ void cfseek(CFILE* file, int32_t savepos)
 bool cfclose(CFILE* file)
 {
     moveWindow(file, file->start);
-    if (!file->fp)
+    if (!file->out)
         return !file->failed;
-    // fclose writes what the stream still buffers, and says when that fails.
-    bool ok = !file->failed && !std::ferror(file->fp);
-    ok = std::fclose(file->fp) == 0 && ok;
-    file->fp = nullptr;
+    bool ok = !file->failed;
+    ok = CloseFile(file->out) && ok;
     return ok;
 }

@@ -3,6 +3,8 @@
 #include "driver/platform.h"
 
 #include <algorithm>
+#include <cstring>
+#include <initializer_list>
 #include <filesystem>
 #include <new>
 #include <string_view>
@@ -61,9 +63,9 @@ void WriteRoom(CFILE* file, const mdata* md)
 
     savepos = beginChunk(file, ROOM_VERTEX_CHUNK);
     for (int32_t i = 0; i < md->numverts; ++i) {
-        cf_WriteFloat(file, md->verts[i].x);
-        cf_WriteFloat(file, md->verts[i].y);
-        cf_WriteFloat(file, md->verts[i].z);
+        const mvertex& v = md->verts[size_t(i)];
+        unsigned char* p = cf_reserve(file, 12);
+        cf_advance(file, cf_StoreFloat(cf_StoreFloat(cf_StoreFloat(p, v.x), v.y), v.z));
     }
     endChunk(file, savepos);
 
@@ -73,9 +75,10 @@ void WriteRoom(CFILE* file, const mdata* md)
         savepos = beginChunk(file, ROOM_TEXTURE_CHUNK);
         cf_WriteInt(file, int32_t(md->textures.size()));
         for (const std::string& name : md->textures) {
-            for (char c : pageName(name))
-                cf_WriteByte(file, (signed char)c);
-            cf_WriteByte(file, 0);
+            std::string_view kept = pageName(name);
+            unsigned char* p = cf_reserve(file, kept.size() + 1);
+            std::memcpy(p, kept.data(), kept.size());
+            cf_advance(file, cf_StoreByte(p + kept.size(), 0));
         }
         endChunk(file, savepos);
     }
@@ -83,27 +86,34 @@ void WriteRoom(CFILE* file, const mdata* md)
     // Only the corner count, the indices and, for a textured room, the
     // texture and the u, v come from the mesh: the editor recomputes the
     // normal. Without texture coordinates, every corner is (1, 1).
+    // Of a corner's 30 bytes only the index, and the u, v, change: the rest is
+    // laid out once, and each face is one reservation of the window.
+    unsigned char corner[30];
+    unsigned char* c = cf_StoreShort(corner, 0);
+    for (float value : {1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f}) // u, v, four unused, alpha: opaque
+        c = cf_StoreFloat(c, value);
+    const bool uvs = !md->corner_uvs.empty();
     savepos = beginChunk(file, ROOM_FACES_CHUNK);
     for (int32_t i = 0; i < md->numfaces; ++i) {
-        const mface& face = md->faces[i];
-        cf_WriteByte(file, LIGHT_MULTIPLE_DEFAULT);
-        cf_WriteInt(file, face.num_verts);
-        cf_WriteFloat(file, 0.0f);
-        cf_WriteFloat(file, 0.0f);
-        cf_WriteFloat(file, 0.0f);
-        cf_WriteShort(file, md->textured ? md->face_textures[size_t(i)] : TEXTURE_DEFAULT);
-        for (int32_t t = 0; t < face.num_verts; ++t) {
-            size_t corner = size_t(face.first) + size_t(t);
-            muv uv = md->corner_uvs.empty() ? muv{1.0f, 1.0f} : md->corner_uvs[corner];
-            cf_WriteShort(file, md->face_verts[corner]);
-            cf_WriteFloat(file, uv.u);
-            cf_WriteFloat(file, uv.v);
-            cf_WriteFloat(file, 0.0f);
-            cf_WriteFloat(file, 0.0f);
-            cf_WriteFloat(file, 0.0f);
-            cf_WriteFloat(file, 0.0f);
-            cf_WriteFloat(file, 1.0f); // alpha: opaque
+        const mface& face = md->faces[size_t(i)];
+        const int32_t corners = face.num_verts > 0 ? face.num_verts : 0;
+        unsigned char* p = cf_reserve(file, size_t(faceBytes(face)));
+        p = cf_StoreByte(p, LIGHT_MULTIPLE_DEFAULT);
+        p = cf_StoreInt(p, face.num_verts);
+        p = cf_StoreFloat(p, 0.0f);
+        p = cf_StoreFloat(p, 0.0f);
+        p = cf_StoreFloat(p, 0.0f);
+        p = cf_StoreShort(p, md->textured ? md->face_textures[size_t(i)] : TEXTURE_DEFAULT);
+        const int32_t* index = md->face_verts.data() + face.first;
+        for (int32_t t = 0; t < corners; ++t, p += sizeof(corner)) {
+            std::memcpy(p, corner, sizeof(corner));
+            cf_StoreShort(p, index[t]);
+            if (uvs) {
+                const muv& uv = md->corner_uvs[size_t(face.first) + size_t(t)];
+                cf_StoreFloat(cf_StoreFloat(p + 2, uv.u), uv.v);
+            }
         }
+        cf_advance(file, p);
     }
     endChunk(file, savepos);
 
@@ -160,11 +170,11 @@ bool SaveRoom(const char* filename, const mdata* md, std::string& error)
     bool exists = false;
     for (int n = 0; n < kTempNames; ++n) {
         tmpname = FilePath(std::string(filename) + ".tovrek-tmp" + (n ? std::to_string(n) : ""));
-        file.fp = CreateNewFile(tmpname, exists, why);
+        file.out = CreateNewFile(tmpname, exists, why);
         if (!exists)
             break;
     }
-    if (!file.fp) {
+    if (!file.out) {
         // The system's reason would name only the last of the taken names.
         if (exists)
             why = "the temporary names " + std::string(filename) + ".tovrek-tmp to " + filename + ".tovrek-tmp" +

@@ -5,6 +5,20 @@
 
 #include <functional>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+// A file made new, as the writer makes its room file; any earlier one goes first.
+static OutputFile newFile(const fs::path& path)
+{
+    std::error_code ec;
+    fs::remove(path, ec);
+    bool exists = false;
+    std::string why;
+    return CreateNewFile(path, exists, why);
+}
+
 struct PrimitiveCase {
     const char* name;
     std::function<void(CFILE*)> write;
@@ -76,8 +90,8 @@ TEST(WritePrimitives, WriteAndSeekAsAPlainFileDoes)
         EXPECT_EQ(memory.bytes, c.bytes) << c.name << ": memory";
 
         CFILE file;
-        file.fp = std::fopen((dir / "out.bin").string().c_str(), "wb");
-        ASSERT_NE(file.fp, nullptr);
+        file.out = newFile(dir / "out.bin");
+        ASSERT_TRUE(file.out);
         c.write(&file);
         EXPECT_EQ(cftell(&file), tell) << c.name << ": file";
         EXPECT_TRUE(cfclose(&file)) << c.name;
@@ -99,17 +113,21 @@ TEST(WritePrimitives, ASeekBeforeTheStartIsAFailure)
 }
 
 #ifndef _WIN32
-// A stream that cannot seek: the back-patching seek fails, and closing says so.
-TEST(WritePrimitives, AFailedSeekOfTheFileIsReportedOnClose)
+// A file that cannot be written at a position, such as a pipe: the first
+// write fails, and closing says so.
+TEST(WritePrimitives, AFailedWriteOfTheFileIsReportedOnClose)
 {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
     CFILE file;
-    file.fp = popen("cat > /dev/null", "w");
-    ASSERT_NE(file.fp, nullptr);
-    for (size_t i = 0; i < CF_BUFFER_SIZE + 10; ++i) // past the window: its bytes go to the stream
+    file.out = OutputFile{ends[1]};
+    for (size_t i = 0; i < CF_BUFFER_SIZE + 10; ++i) // past the window: its bytes go to the file
         cf_WriteByte(&file, 1);
     cfseek(&file, 0);
-    cf_WriteInt(&file, 7); // this must go back to offset 0, which a pipe cannot do
-    EXPECT_FALSE(cfclose(&file)); // glibc's fclose also waits for a popen stream's command
+    cf_WriteInt(&file, 7);
+    EXPECT_FALSE(cfclose(&file));
+    EXPECT_FALSE(file.out);
+    close(ends[0]);
 }
 #endif
 
@@ -117,8 +135,8 @@ TEST(WritePrimitives, CloseWritesEveryByteToTheFile)
 {
     TempDir dir;
     CFILE file;
-    file.fp = std::fopen((dir / "out.bin").string().c_str(), "wb");
-    ASSERT_NE(file.fp, nullptr);
+    file.out = newFile(dir / "out.bin");
+    ASSERT_TRUE(file.out);
     cf_WriteInt(&file, 0x0A0D0A0D); // CR and LF bytes pass untranslated
     EXPECT_TRUE(cfclose(&file));
     EXPECT_EQ(readFile(dir / "out.bin"), (Bytes{0x0D, 0x0A, 0x0D, 0x0A}));
@@ -155,8 +173,8 @@ TEST(WritePrimitives, FileAndMemoryGiveTheSameBytes)
 
     TempDir dir;
     CFILE file;
-    file.fp = std::fopen((dir / "big.bin").string().c_str(), "wb");
-    ASSERT_NE(file.fp, nullptr);
+    file.out = newFile(dir / "big.bin");
+    ASSERT_TRUE(file.out);
     write(&file);
     ASSERT_TRUE(cfclose(&file));
     EXPECT_EQ(readFile(dir / "big.bin"), memory.bytes);
@@ -185,8 +203,8 @@ TEST(WritePrimitives, AnySequenceOfWritesAndSeeksGivesThePlainFilesBytes)
     CFILE memory;
     TempDir dir;
     CFILE file;
-    file.fp = std::fopen((dir / "seq.bin").string().c_str(), "wb");
-    ASSERT_NE(file.fp, nullptr);
+    file.out = newFile(dir / "seq.bin");
+    ASSERT_TRUE(file.out);
     const size_t span = 3 * CF_BUFFER_SIZE + 1000;
     for (int op = 0; op < 300; ++op) {
         if (rng() % 3 == 0) {
