@@ -92,6 +92,37 @@ static void readsTheSameWithCrLf(std::string_view puf, bool ok, const mdata& md,
             "a textured CR LF mesh differs");
 }
 
+// The scan of the common face line and the general reading read every text
+// alike: the same mesh, or the same refusal at the same line.
+static void readsTheSameWithoutTheScan(std::string_view puf, bool ok, const mdata& md, const ReadError& err)
+{
+    for (bool weld : {false, true}) {
+        ReadOptions options;
+        options.weld = weld;
+        mdata scanned, general;
+        ReadError scannedErr, generalErr;
+        const mdata* fast = &md;
+        const ReadError* fastErr = &err;
+        bool fastOk = ok;
+        if (weld) {
+            fastOk = DateiLesen(&scanned, puf, &scannedErr, options);
+            fast = &scanned;
+            fastErr = &scannedErr;
+        }
+        options.fast = false;
+        bool generalOk = DateiLesen(&general, puf, &generalErr, options);
+        require(fastOk == generalOk && fastErr->line == generalErr.line && fastErr->what == generalErr.what,
+                "the scan and the general reading refuse differently");
+        require(fast->face_verts == general.face_verts && fast->faces.size() == general.faces.size() &&
+                    fast->verts.size() == general.verts.size(),
+                "the scan and the general reading read different meshes");
+        for (size_t i = 0; i < general.faces.size(); ++i)
+            require(fast->faces[i].num_verts == general.faces[i].num_verts &&
+                        fast->faces[i].first == general.faces[i].first,
+                    "the scan and the general reading read different faces");
+    }
+}
+
 // A float's bits, -0.0 taken as 0.0: positions as welding compares them.
 static uint32_t positionBits(float f)
 {
@@ -187,6 +218,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     mdata md;
     ReadError err;
     bool ok = DateiLesen(&md, puf, &err);
+    readsTheSameWithoutTheScan(puf, ok, md, err);
     readsTheSameWithCrLf(puf, ok, md, err);
     convertsTexturedAndWelded(puf, ok, md);
     if (!ok) {

@@ -14,7 +14,7 @@ struct Parsed {
     std::string console;
 };
 
-static Parsed parse(const std::string& text, const ReadOptions& options = ReadOptions())
+static Parsed parseOnce(const std::string& text, const ReadOptions& options)
 {
     // A copy of exactly the text's size, so that the sanitizer sees any read past its end.
     std::unique_ptr<char[]> exact(new char[text.size() ? text.size() : 1]);
@@ -23,6 +23,35 @@ static Parsed parse(const std::string& text, const ReadOptions& options = ReadOp
     testing::internal::CaptureStdout();
     p.ok = DateiLesen(&p.md, std::string_view(exact.get(), text.size()), &p.err, options);
     p.console = testing::internal::GetCapturedStdout();
+    return p;
+}
+
+static bool sameBits(const void* a, const void* b, size_t n)
+{
+    return n == 0 || std::memcmp(a, b, n) == 0;
+}
+
+// Every text is read twice: with the scan of the common face line and by the
+// general reading alone. Both must read it alike, down to the refusal's line
+// and words.
+static Parsed parse(const std::string& text, ReadOptions options = ReadOptions())
+{
+    Parsed p = parseOnce(text, options);
+    options.fast = false;
+    Parsed general = parseOnce(text, options);
+    const std::string name = text.substr(0, 80);
+    EXPECT_EQ(p.ok, general.ok) << name;
+    EXPECT_EQ(p.err.line, general.err.line) << name;
+    EXPECT_EQ(p.err.what, general.err.what) << name;
+    EXPECT_EQ(p.console, general.console) << name;
+    EXPECT_EQ(p.md.face_verts, general.md.face_verts) << name;
+    EXPECT_EQ(p.md.faces.size(), general.md.faces.size()) << name;
+    EXPECT_TRUE(p.md.faces.size() == general.md.faces.size() &&
+                sameBits(p.md.faces.data(), general.md.faces.data(), p.md.faces.size() * sizeof(mface)))
+        << name;
+    EXPECT_TRUE(p.md.verts.size() == general.md.verts.size() &&
+                sameBits(p.md.verts.data(), general.md.verts.data(), p.md.verts.size() * sizeof(mvertex)))
+        << name;
     return p;
 }
 

@@ -362,7 +362,50 @@ bool detectnumfaces(stelle& at, int32_t& numfaces, ReadError* err)
     return true;
 }
 
-bool readFaces(stelle& at, mdata* md, bool weld, ReadError* err)
+// The face line as Blender writes it, "4; a, b, c, d;," or "3; a, b, c;,",
+// with ";;" after the last face: read at the speed of a scan. False, with
+// nothing read, for any other spelling or any index the general reading would
+// refuse; that reading then takes the face from its start, so both read every
+// text alike.
+bool commonFace(stelle& at, mdata* md, int32_t i, bool weld)
+{
+    const char* p = at.p;
+    const char* const end = at.end;
+    while (p < end && isSpace(*p))
+        ++p;
+    // The shortest is "3; 0, 0, 0;;": twelve characters.
+    if (end - p < 12 || (p[0] != '3' && p[0] != '4') || p[1] != ';' || p[2] != ' ')
+        return false;
+    const int32_t corners = p[0] - '0';
+    const int32_t limit = weld ? md->numverts : std::min(md->numverts, MAX_ROOM_INDEX + 1);
+    if (md->face_verts.size() > size_t(INT32_MAX - corners))
+        return false;
+    p += 3;
+    int32_t indices[4];
+    for (int32_t t = 0; t < corners; ++t) {
+        // One to five digits: no sign, and no value that could wrap.
+        const char* digits = p;
+        int32_t index = 0;
+        while (p < end && isDigit(*p) && p - digits < 5)
+            index = index * 10 + (*p++ - '0');
+        if (p == digits || end - p < 2 || isDigit(*p) || index >= limit)
+            return false;
+        indices[t] = index;
+        if (t + 1 < corners) {
+            if (p[0] != ',' || p[1] != ' ')
+                return false;
+            p += 2;
+        }
+    }
+    if (p[0] != ';' || p[1] != (i + 1 == md->numfaces ? ';' : ','))
+        return false;
+    md->faces.push_back(mface{corners, int32_t(md->face_verts.size())});
+    md->face_verts.insert(md->face_verts.end(), indices, indices + corners);
+    at.p = p + 2;
+    return true;
+}
+
+bool readFaces(stelle& at, mdata* md, bool weld, bool fast, ReadError* err)
 {
     // Faces are appended, so that no pass clears the array first. Room for
     // four corners a face, but never more than the rest of the text could
@@ -370,6 +413,8 @@ bool readFaces(stelle& at, mdata* md, bool weld, ReadError* err)
     md->faces.reserve(size_t(md->numfaces));
     md->face_verts.reserve(std::min(size_t(md->numfaces) * 4, size_t(at.end - at.p) / 2));
     for (int32_t i = 0; i < md->numfaces; ++i) {
+        if (fast && commonFace(at, md, i, weld))
+            continue;
         mface face{0, 0};
         Num r = readInt(at, face.num_verts);
         if (r == Num::none)
@@ -834,7 +879,7 @@ bool DateiLesen(mdata* md, std::string_view puf, ReadError* err, const ReadOptio
 
     if (!detectNumVerts(at, md->numverts, err) || !readVertices(at, md, err))
         return false;
-    if (!detectnumfaces(at, md->numfaces, err) || !readFaces(at, md, options.weld, err))
+    if (!detectnumfaces(at, md->numfaces, err) || !readFaces(at, md, options.weld, options.fast, err))
         return false;
     md->maxnumvertsinface = detectmaxnumvertsinface(md);
     if (options.textures && !readTextures(at, text, mesh, md, err))
