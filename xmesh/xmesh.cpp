@@ -362,47 +362,95 @@ bool detectnumfaces(stelle& at, int32_t& numfaces, ReadError* err)
     return true;
 }
 
-// The face line as Blender writes it, "4; a, b, c, d;," or "3; a, b, c;,",
-// with ";;" after the last face: read at the speed of a scan. False, with
-// nothing read, for any other spelling or any index the general reading would
-// refuse; that reading then takes the face from its start, so both read every
-// text alike.
-bool commonFace(stelle& at, mdata* md, int32_t i, bool weld)
+// The eight characters at `p` as one number, the first in the lowest byte,
+// whatever the machine's byte order.
+inline uint64_t eightChars(const char* p)
 {
-    const char* p = at.p;
+    uint64_t w = 0;
+    for (int k = 7; k >= 0; --k)
+        w = w << 8 | (unsigned char)p[k];
+    return w;
+}
+
+// The number of trailing zero bits of a nonzero `x`.
+inline int trailingZeros(uint64_t x)
+{
+#if defined(__GNUC__)
+    return __builtin_ctzll(x);
+#else
+    int n = 0;
+    for (; !(x & 1); x >>= 1)
+        ++n;
+    return n;
+#endif
+}
+
+// The one to five decimal digits at `p`, of which eight characters can be
+// read: their count (0 where none stand there, 6 where more than five do) and
+// value. All eight characters are taken at once, with neither a loop nor a
+// branch for each digit.
+inline int shortNumber(const char* p, int32_t& value)
+{
+    // A character is a digit when it minus '0' is below 10; from the first
+    // that is not, what the subtraction borrows no longer matters.
+    uint64_t d = eightChars(p) - 0x3030303030303030u;
+    uint64_t others = (d | (d + 0x7676767676767676u)) & 0x8080808080808080u;
+    int count = others ? trailingZeros(others) / 8 : 8;
+    if (count == 0 || count > 5)
+        return count ? 6 : 0;
+    // The digits moved to the top bytes, with zeros before them, then put
+    // together two, four and eight at a time.
+    d <<= 8 * (8 - count);
+    d = (d * 10 + (d >> 8)) & 0x00FF00FF00FF00FFu;
+    d = (d * 100 + (d >> 16)) & 0x0000FFFF0000FFFFu;
+    d = (d * 10000 + (d >> 32)) & 0x00000000FFFFFFFFu;
+    value = int32_t(d);
+    return count;
+}
+
+// Faces from face i on, for as long as each is written as Blender writes
+// it, "4; a, b, c, d;," or "3; a, b, c;,", with ";;" after the last face:
+// read at the speed of a scan. Stops, with that face unread, at any other
+// spelling or any index the general reading would refuse; that reading then
+// takes the face from its start, so both read every text alike. Returns the
+// number of the first face it did not read.
+int32_t commonFaces(stelle& at, mdata* md, int32_t i, int32_t limit)
+{
+    std::vector<mface>& faces = md->faces;
+    std::vector<int32_t>& face_verts = md->face_verts;
     const char* const end = at.end;
-    while (p < end && isSpace(*p))
-        ++p;
-    // The shortest is "3; 0, 0, 0;;": twelve characters.
-    if (end - p < 12 || (p[0] != '3' && p[0] != '4') || p[1] != ';' || p[2] != ' ')
-        return false;
-    const int32_t corners = p[0] - '0';
-    const int32_t limit = weld ? md->numverts : std::min(md->numverts, MAX_ROOM_INDEX + 1);
-    if (md->face_verts.size() > size_t(INT32_MAX - corners))
-        return false;
-    p += 3;
-    int32_t indices[4];
-    for (int32_t t = 0; t < corners; ++t) {
-        // One to five digits: no sign, and no value that could wrap.
-        const char* digits = p;
-        int32_t index = 0;
-        while (p < end && isDigit(*p) && p - digits < 5)
-            index = index * 10 + (*p++ - '0');
-        if (p == digits || end - p < 2 || isDigit(*p) || index >= limit)
-            return false;
-        indices[t] = index;
-        if (t + 1 < corners) {
-            if (p[0] != ',' || p[1] != ' ')
-                return false;
+    for (; i < md->numfaces && face_verts.size() < size_t(INT32_MAX - 4); ++i) {
+        const char* p = at.p;
+        while (p < end && isSpace(*p))
+            ++p;
+        // The longest is "4; 32767, 32767, 32767, 32767;,": 34 characters.
+        // With this many left, every number's eight characters can be read.
+        if (end - p < 40 || (p[0] != '3' && p[0] != '4') || p[1] != ';' || p[2] != ' ')
+            break;
+        const int32_t corners = p[0] - '0';
+        p += 3;
+        int32_t index[4];
+        int32_t t = 0;
+        for (; t < corners; ++t) {
+            int count = shortNumber(p, index[t]);
+            p += count;
+            bool last = t + 1 == corners;
+            if (count == 0 || count > 5 || index[t] >= limit || p[0] != (last ? ';' : ',') ||
+                p[1] != (!last ? ' ' : i + 1 == md->numfaces ? ';' : ','))
+                break;
             p += 2;
         }
+        if (t < corners)
+            break;
+        // Field by field: a face put together first would go through memory.
+        mface& face = faces.emplace_back();
+        face.num_verts = corners;
+        face.first = int32_t(face_verts.size());
+        for (t = 0; t < corners; ++t)
+            face_verts.push_back(index[t]);
+        at.p = p;
     }
-    if (p[0] != ';' || p[1] != (i + 1 == md->numfaces ? ';' : ','))
-        return false;
-    md->faces.push_back(mface{corners, int32_t(md->face_verts.size())});
-    md->face_verts.insert(md->face_verts.end(), indices, indices + corners);
-    at.p = p + 2;
-    return true;
+    return i;
 }
 
 bool readFaces(stelle& at, mdata* md, bool weld, bool fast, ReadError* err)
@@ -412,9 +460,12 @@ bool readFaces(stelle& at, mdata* md, bool weld, bool fast, ReadError* err)
     // hold: an index takes at least two characters.
     md->faces.reserve(size_t(md->numfaces));
     md->face_verts.reserve(std::min(size_t(md->numfaces) * 4, size_t(at.end - at.p) / 2));
+    // The scan takes only indices that need no message: in range and, without
+    // welding, within what the editor reads.
+    const int32_t limit = weld ? md->numverts : std::min(md->numverts, MAX_ROOM_INDEX + 1);
     for (int32_t i = 0; i < md->numfaces; ++i) {
-        if (fast && commonFace(at, md, i, weld))
-            continue;
+        if (fast && (i = commonFaces(at, md, i, limit)) == md->numfaces)
+            break;
         mface face{0, 0};
         Num r = readInt(at, face.num_verts);
         if (r == Num::none)
