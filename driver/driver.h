@@ -29,10 +29,11 @@ struct TextBuffer {
 
 enum class LoadResult { ok, not_found, failed };
 
-// Loads the whole file `name` as text. The text ends at the file's first NUL
-// byte. CR LF pairs stay as they are: the reader reads each as the one line
-// end it stands for, so a file of either kind reads the same, and neither is
-// copied. On `failed`, `error` holds a message line.
+// Loads the whole file `name`, for the reader's ScanText to find where its
+// text ends (at its first NUL byte) in the one pass it makes over it anyway.
+// CR LF pairs stay as they are: the reader reads each as the one line end it
+// stands for, so a file of either kind reads the same, and neither is copied.
+// On `failed`, `error` holds a message line.
 LoadResult LoadText(const std::string& name, TextBuffer& puf, std::string& error);
 
 // True when both names lead to one existing file.

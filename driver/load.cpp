@@ -60,10 +60,6 @@ LoadResult LoadText(const std::string& name, TextBuffer& puf, std::string& error
         }
     }
     std::fclose(infile);
-
-    if (!puf.text.empty())
-        if (const void* nul = std::memchr(puf.text.data(), '\0', puf.text.size()))
-            puf.text = puf.text.substr(0, size_t(static_cast<const char*>(nul) - puf.text.data()));
     return result;
 }
 

@@ -97,7 +97,10 @@ static int run(const std::vector<std::string>& args)
     if (IsDirectXText(outdatname))
         fail(outdatname + ": this is a DirectX text file, not a room file; name another output file\n");
 
-    if (!TestInfile(puf))
+    // One pass finds where the text ends and what the input check looks for.
+    TextScan scan = ScanText(puf.text);
+    puf.text = puf.text.substr(0, scan.length);
+    if (!TestInfile(scan))
         leave();
 
     mdata md;

@@ -92,6 +92,17 @@ static void readsTheSameWithCrLf(std::string_view puf, bool ok, const mdata& md,
             "a textured CR LF mesh differs");
 }
 
+// The one pass finds what plain searches of the text find, one after the other.
+static void scansAsSearchesDo(std::string_view file, const TextScan& scan)
+{
+    std::string_view text = file.substr(0, std::min(file.find('\0'), file.size()));
+    require(scan.length == text.size(), "the scan ends the text elsewhere");
+    size_t marker = text.find(MESH_MARKER);
+    size_t list = marker == text.npos ? text.npos : text.find("MeshMaterialList", marker + 1);
+    size_t second = list == text.npos ? text.npos : text.find(MESH_MARKER, list + 1);
+    require(scan.marker == marker && scan.list == list && scan.second == second, "the scan finds other landmarks");
+}
+
 // The scan of the common face line and the general reading read every text
 // alike: the same mesh, or the same refusal at the same line.
 static void readsTheSameWithoutTheScan(std::string_view puf, bool ok, const mdata& md, const ReadError& err)
@@ -211,8 +222,12 @@ static void convertsTexturedAndWelded(std::string_view puf, bool plainOk, const 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // Exactly `size` bytes and no NUL after them: any read past the end shows.
-    std::string_view puf(reinterpret_cast<const char*>(data), size);
-    if (!TestInfile(puf))
+    // The program's text ends at the file's first NUL byte, which the scan finds.
+    std::string_view input(reinterpret_cast<const char*>(data), size);
+    TextScan scan = ScanText(input);
+    std::string_view puf = input.substr(0, scan.length);
+    scansAsSearchesDo(input, scan);
+    if (!TestInfile(scan))
         return 0;
 
     mdata md;

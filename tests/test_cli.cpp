@@ -275,6 +275,25 @@ TEST(Cli, LineEndsOfEveryKindGiveTheSameRoom)
     }
 }
 
+// The text ends at the file's first NUL byte: what follows is not read, and a
+// second mesh there does not count.
+TEST(Cli, TheTextEndsAtItsFirstNul)
+{
+    TempDir dir;
+    writeFile(dir / "cube.x", cubeText() + std::string(1, '\0') + "\nMesh {\n1;\n0;0;0;;\n0;;\nMeshMaterialList {\n}\n");
+    RunResult run = runTovrek(dir, {"cube.x", "cube.orf"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, kDone);
+    EXPECT_EQ(readFile(dir / "cube.orf"), cubeRoom());
+    std::string text = cubeText();
+    text.insert(text.find("MeshMaterialList"), 1, '\0');
+    writeFile(dir / "cut.x", text);
+    run = runTovrek(dir, {"cut.x", "cut.orf"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, kStrange);
+    EXPECT_FALSE(fs::exists(dir / "cut.orf"));
+}
+
 TEST(Cli, SecondMeshIsReportedAndLeftOut)
 {
     TempDir dir;

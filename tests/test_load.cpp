@@ -18,35 +18,30 @@ static std::string load(const fs::path& path)
     return std::string(std::string_view(puf));
 }
 
-// The text is the file up to its first NUL byte; line ends stay as they are,
-// for the reader to read CR LF as LF.
-TEST(LoadText, GivesTheFileUpToItsFirstNul)
+// The file whole, NUL bytes and line ends as they are: where the text ends
+// is for the reader's scan to find.
+TEST(LoadText, GivesTheFileWhole)
 {
-    struct LoadCase {
-        std::string file;
-        std::string text;
-    };
     std::string page(4096, 'p'), pages(65536, 'q'); // whole pages, whatever the system's page size
     page.back() = '\n';
-    const LoadCase cases[] = {
-        {"", ""},
-        {"a\nb\n", "a\nb\n"},
-        {"a\nb", "a\nb"}, // no line feed at the end
-        {"a\r\nb\r\n", "a\r\nb\r\n"},
-        {"a\r\r\nb", "a\r\r\nb"},
-        {"lone\rcr\r", "lone\rcr\r"},
-        {"x\x1ay", "x\x1ay"}, // Ctrl-Z is just a byte
-        {std::string("ab\0cd\r\n", 7), "ab"},
-        {std::string("\0abc", 4), ""},
-        {std::string("abc\0", 4), "abc"},
-        {page, page},
-        {pages, pages},
-        {pages.substr(1) + std::string(1, '\0'), pages.substr(1)},
+    const std::string files[] = {
+        "",
+        "a\nb\n",
+        "a\nb", // no line feed at the end
+        "a\r\nb\r\n",
+        "a\r\r\nb",
+        "lone\rcr\r",
+        "x\x1ay", // Ctrl-Z is just a byte
+        std::string("ab\0cd\r\n", 7),
+        std::string("\0abc", 4),
+        page,
+        pages,
+        pages.substr(1) + std::string(1, '\0'),
     };
     TempDir dir;
-    for (const LoadCase& c : cases) {
-        writeFile(dir / "in.x", c.file);
-        EXPECT_EQ(load(dir / "in.x"), c.text) << c.file.size() << " bytes";
+    for (const std::string& file : files) {
+        writeFile(dir / "in.x", file);
+        EXPECT_EQ(load(dir / "in.x"), file) << file.size() << " bytes";
     }
 }
 

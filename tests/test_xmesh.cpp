@@ -459,6 +459,51 @@ TEST(InputCheck, AcceptsRefusesAndWarns)
     }
 }
 
+// One pass finds where the text ends, at its first NUL byte, and each landmark
+// of the input check exactly where a search of the text from the one before
+// finds it, also across the stretches the pass takes at a time.
+TEST(InputCheck, OnePassFindsTheEndAndTheLandmarks)
+{
+    const size_t npos = std::string_view::npos;
+    const std::string mesh = "\nMesh {\n0;;\n0;;\n", list = "MeshMaterialList {\n}\n";
+    const std::string far(70000, 'x'); // more than one stretch
+    struct ScanCase {
+        const char* name;
+        std::string file;
+        size_t length, marker, list, second;
+    };
+    const size_t M = mesh.size(), L = list.size(), F = far.size(), S = 65536;
+    const ScanCase cases[] = {
+        {"empty", "", 0, npos, npos, npos},
+        {"one mesh", "x" + mesh + list, 1 + M + L, 1, 1 + M, npos},
+        {"two meshes", "x" + mesh + list + mesh + list, 1 + 2 * (M + L), 1, 1 + M, 1 + M + L},
+        {"a NUL ends the text, and what follows it does not count", "x" + mesh + std::string(1, '\0') + list, 1 + M,
+         1, npos, npos},
+        {"a NUL first", std::string(1, '\0') + "x" + mesh + list, 0, npos, npos, npos},
+        {"a NUL in the second stretch", far + std::string(1, '\0') + far, F, npos, npos, npos},
+        {"landmarks in later stretches", far + mesh + far + list + far + mesh, 3 * F + 2 * M + L, F, 2 * F + M,
+         3 * F + M + L},
+        {"a marker split by the end of a stretch", std::string(S - 3, 'y') + mesh + list, S - 3 + M + L, S - 3,
+         S - 3 + M, npos},
+        {"a list ahead of the marker does not count", "x" + list + mesh, 1 + L + M, 1 + L, npos, npos},
+        {"the marker's own word is no list", "x\nMesh {\nMesh {", 15, 1, npos, npos},
+        {"a marker whose line end closes a stretch", std::string(S - 1, 'y') + mesh + list, S - 1 + M + L, S - 1,
+         S - 1 + M, npos},
+        {"no line end before the word", "xMesh {\nMeshMaterialList\n", 25, npos, npos, npos},
+        {"a word cut off at the end", "x\nMesh {\nMeshMaterialLis", 24, 1, npos, npos},
+    };
+    for (const ScanCase& c : cases) {
+        // A copy of exactly the file's size, so that the sanitizer sees any read past its end.
+        std::unique_ptr<char[]> exact(new char[c.file.size() ? c.file.size() : 1]);
+        std::memcpy(exact.get(), c.file.data(), c.file.size());
+        TextScan scan = ScanText(std::string_view(exact.get(), c.file.size()));
+        EXPECT_EQ(scan.length, c.length) << c.name;
+        EXPECT_EQ(scan.marker, c.marker) << c.name;
+        EXPECT_EQ(scan.list, c.list) << c.name;
+        EXPECT_EQ(scan.second, c.second) << c.name;
+    }
+}
+
 // Every landmark search moves on from each near miss: an indented header far
 // into the text is passed once, not once for every character before it. Done
 // again for each of those characters, this search would run for hours.

@@ -16,9 +16,28 @@ struct ReadError {
     std::string what; // what was expected there and what stood there instead
 };
 
-// Looks the text over before it is read: false when it has no mesh marker or
-// no material list after it. Prints a warning when another mesh follows the
-// material list, since only the first mesh is converted.
+// What one pass over a loaded file finds: where its text ends, at its first
+// NUL byte or else at the file's end, and the landmarks the input check looks
+// for: the first mesh marker, the first "MeshMaterialList" after it, and the
+// first mesh marker after that; npos for each one the text lacks.
+struct TextScan {
+    size_t length = 0;
+    size_t marker = std::string_view::npos;
+    size_t list = std::string_view::npos;
+    size_t second = std::string_view::npos;
+};
+
+// Scans the file once, a stretch small enough for the processor's caches at
+// a time, for all of these: the file is large, the landmarks rare.
+TextScan ScanText(std::string_view file);
+
+// Looks the text over before it is read, by what ScanText found in it: false
+// when it has no mesh marker or no material list after it. Prints a warning
+// when another mesh follows the material list, since only the first mesh is
+// converted.
+bool TestInfile(const TextScan& scan);
+
+// The same for a text not yet scanned.
 bool TestInfile(std::string_view puf);
 
 // What to read besides the vertices and the faces.
