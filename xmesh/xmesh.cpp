@@ -366,10 +366,10 @@ bool detectnumfaces(stelle& at, int32_t& numfaces, ReadError* err)
 // whatever the machine's byte order.
 inline uint64_t eightChars(const char* p)
 {
-    uint64_t w = 0;
-    for (int k = 7; k >= 0; --k)
-        w = w << 8 | (unsigned char)p[k];
-    return w;
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(p);
+    // Compilers make one load of this where the machine's order is the same.
+    return uint64_t(b[0]) | uint64_t(b[1]) << 8 | uint64_t(b[2]) << 16 | uint64_t(b[3]) << 24 | uint64_t(b[4]) << 32 |
+           uint64_t(b[5]) << 40 | uint64_t(b[6]) << 48 | uint64_t(b[7]) << 56;
 }
 
 // The number of trailing zero bits of a nonzero `x`.
