@@ -210,6 +210,11 @@ TEST(MeshReader, NumbersFollowTheDecimalRules)
         // Read in double precision first: this lands on the double halfway
         // between 1 and the next float, which then rounds to even.
         {"1.0000000596046447753906250000001", 1.0f},
+        // Fifteen digits, the most the quick conversion takes, and sixteen.
+        {"0.100000000000001", 0.1f},
+        {"999999999999999", 999999999999999.0f},
+        {"9999999999999999", 9999999999999999.0f},
+        {"123.456000", 123.456f},
     };
     for (const NumberCase& c : cases) {
         Parsed p = parse("x\nMesh {\n1;\n" + c.text + "; 0; 0;;\n0;;\n");
@@ -217,6 +222,33 @@ TEST(MeshReader, NumbersFollowTheDecimalRules)
         EXPECT_EQ(p.md.verts[0].x, c.value) << c.text;
         EXPECT_EQ(std::signbit(p.md.verts[0].x), std::signbit(c.value)) << c.text;
     }
+}
+
+// Decimals as writers print them, of every length the quick conversion takes
+// and just beyond, with and without a point: read alike by it and by the
+// general conversion (parse holds the two readings equal).
+TEST(MeshReader, ShortDecimalsReadAsTheGeneralConversionReadsThem)
+{
+    std::mt19937_64 rng(20261212);
+    std::string text = "x\nMesh {\n3000;\n";
+    for (int i = 0; i < 3000; ++i) {
+        for (int k = 0; k < 3; ++k) {
+            int digits = 1 + int(rng() % 17);
+            std::string number = std::to_string(rng() % 10);
+            for (int d = 1; d < digits; ++d)
+                number += char('0' + rng() % 10);
+            size_t point = rng() % (number.size() + 2);
+            if (point <= number.size())
+                number.insert(point, ".");
+            if (number == ".")
+                number = "0.";
+            text += (rng() % 3 ? "" : "-") + number + (k < 2 ? "; " : i + 1 < 3000 ? ";,\n" : ";;\n");
+        }
+    }
+    text += "0;;\n";
+    Parsed p = parse(text);
+    ASSERT_TRUE(p.ok) << p.err.line << ": " << p.err.what;
+    EXPECT_EQ(p.md.verts.size(), 3000u);
 }
 
 struct BadCase {

@@ -17,6 +17,9 @@ struct stelle {
     const char* begin;
     const char* p;
     const char* end;
+    // Common spellings read by scans of their own; off only to hold them
+    // against the general reading, which reads every text alike.
+    bool fast = true;
 };
 
 bool isDigit(char ch)
@@ -156,6 +159,34 @@ float toFloat(double d)
     return float(d);
 }
 
+// A number as most writers print one, "123.456000": at most fifteen digits,
+// with or without a point, and no exponent. Its digits make an integer below
+// 2^53 and the point a power of ten that a double holds exactly, so one
+// division gives the double nearest the number, as the general conversion
+// does. Returns where the number ends, or nullptr for any other number.
+const char* shortDecimal(const char* s, const char* end, double& value)
+{
+    static const double powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    uint64_t digits = 0;
+    int count = 0, fraction = -1; // digits after the point; -1 before it
+    for (; s < end; ++s) {
+        if (isDigit(*s)) {
+            digits = digits * 10 + unsigned(*s - '0');
+            ++count;
+            fraction += fraction >= 0;
+        } else if (*s == '.' && fraction < 0) {
+            fraction = 0;
+        } else {
+            break;
+        }
+    }
+    if (count > 15 || (s < end && (*s == 'e' || *s == 'E')))
+        return nullptr;
+    value = double(digits) / powers[fraction > 0 ? fraction : 0];
+    return s;
+}
+
 // A decimal number after white space: optional sign, digits with an optional
 // point ("5." and ".5" are numbers), optional exponent. Read in double
 // precision, then rounded to float.
@@ -173,11 +204,15 @@ bool readFloat(stelle& at, float& value)
         return false;
 
     double d = 0;
-    auto [last, ec] = std::from_chars(s, at.end, d, std::chars_format::general);
-    if (ec == std::errc::invalid_argument)
-        return false;
-    if (ec == std::errc::result_out_of_range)
-        d = beyondRange(s, last);
+    const char* last = at.fast ? shortDecimal(s, at.end, d) : nullptr;
+    if (!last) {
+        std::from_chars_result r = std::from_chars(s, at.end, d, std::chars_format::general);
+        if (r.ec == std::errc::invalid_argument)
+            return false;
+        if (r.ec == std::errc::result_out_of_range)
+            d = beyondRange(s, r.ptr);
+        last = r.ptr;
+    }
     at.p = last;
     value = toFloat(negative ? -d : d);
     return true;
@@ -453,7 +488,7 @@ int32_t commonFaces(stelle& at, mdata* md, int32_t i, int32_t limit)
     return i;
 }
 
-bool readFaces(stelle& at, mdata* md, bool weld, bool fast, ReadError* err)
+bool readFaces(stelle& at, mdata* md, bool weld, ReadError* err)
 {
     // Faces are appended, so that no pass clears the array first. Room for
     // four corners a face, but never more than the rest of the text could
@@ -464,7 +499,7 @@ bool readFaces(stelle& at, mdata* md, bool weld, bool fast, ReadError* err)
     // welding, within what the editor reads.
     const int32_t limit = weld ? md->numverts : std::min(md->numverts, MAX_ROOM_INDEX + 1);
     for (int32_t i = 0; i < md->numfaces; ++i) {
-        if (fast && (i = commonFaces(at, md, i, limit)) == md->numfaces)
+        if (at.fast && (i = commonFaces(at, md, i, limit)) == md->numfaces)
             break;
         mface face{0, 0};
         Num r = readInt(at, face.num_verts);
@@ -642,7 +677,7 @@ bool nextBlock(stelle& at, Block& block)
         if (c == '{') {
             block.type = count > 0 ? words[0] : std::string_view();
             block.name = count > 1 ? words[1] : std::string_view();
-            block.header = count > 0 ? first : stelle{at.begin, at.p - 1, at.end};
+            block.header = count > 0 ? first : stelle{at.begin, at.p - 1, at.end, at.fast};
             return true;
         }
         if (c == '}')
@@ -712,11 +747,11 @@ bool materialTexture(stelle at, std::string_view name, int32_t k, std::string& t
 // text before `mesh`, where the mesh block begins.
 bool topMaterial(const stelle& text, const char* mesh, std::string_view name, stelle& content)
 {
-    stelle at{text.begin, text.begin, mesh};
+    stelle at{text.begin, text.begin, mesh, text.fast};
     Block block;
     while (nextBlock(at, block)) {
         if (block.type == "Material" && block.name == name) {
-            content = stelle{text.begin, at.p, text.end};
+            content = stelle{text.begin, at.p, text.end, text.fast};
             return true;
         }
         skipBlock(at);
@@ -964,7 +999,7 @@ int32_t detectmaxnumvertsinface(const mdata* md)
 bool DateiLesen(mdata* md, std::string_view puf, ReadError* err, const ReadOptions& options)
 {
     *md = mdata();
-    const stelle text{puf.data(), puf.data(), puf.data() + puf.size()};
+    const stelle text{puf.data(), puf.data(), puf.data() + puf.size(), options.fast};
     stelle at = text;
     if (!find(at, MESH_MARKER))
         return refuse(err, at, "expected a mesh: \"Mesh {\" at the start of a line");
@@ -973,7 +1008,7 @@ bool DateiLesen(mdata* md, std::string_view puf, ReadError* err, const ReadOptio
 
     if (!detectNumVerts(at, md->numverts, err) || !readVertices(at, md, err))
         return false;
-    if (!detectnumfaces(at, md->numfaces, err) || !readFaces(at, md, options.weld, options.fast, err))
+    if (!detectnumfaces(at, md->numfaces, err) || !readFaces(at, md, options.weld, err))
         return false;
     md->maxnumvertsinface = detectmaxnumvertsinface(md);
     if (options.textures && !readTextures(at, text, mesh, md, err))

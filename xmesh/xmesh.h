@@ -44,8 +44,9 @@ bool TestInfile(std::string_view puf);
 struct ReadOptions {
     bool textures = false; // the mesh's texture coordinates and material list, for a textured room
     bool weld = false;     // the vertices are to be welded: indices beyond MAX_ROOM_INDEX are left to that
-    bool fast = true;      // the common face line read by a scan of its own; off only to hold that
-                           // scan against the general reading, which reads every text alike
+    bool fast = true;      // common spellings (the face line, a short decimal) read by scans of their
+                           // own; off only to hold them against the general reading, which reads
+                           // every text alike
 };
 
 // Reads the first mesh block into `md`, printing the vertex and face counts
