@@ -38,6 +38,10 @@ typedef struct tagmdata {
     bool textured = false;
     std::vector<std::string> textures;  // each texture's name once, in order of first use by the faces
     std::vector<int16_t> face_textures; // each face's texture, as its place in `textures`
-    std::vector<muv> corner_uvs;        // each corner's u, v, as face_verts lists the corners; empty
+    std::vector<muv> uvs;               // each vertex's u, v, as the text numbers the vertices; empty
                                         // where the mesh has no texture coordinates
+
+    // Once welded: the room's vertex for each vertex the text numbers, which
+    // face_verts and uvs go on naming; numverts and verts are then the room's.
+    std::vector<int32_t> welded;
 } mdata;

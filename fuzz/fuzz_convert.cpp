@@ -86,9 +86,9 @@ static void readsTheSameWithCrLf(std::string_view puf, bool ok, const mdata& md,
     require(read == texturedOk && why.line == texturedErr.line && why.what == texturedErr.what,
             "a textured CR LF text reads differently");
     require(textured.textures == texturedWindows.textures && textured.face_textures == texturedWindows.face_textures &&
-                textured.corner_uvs.size() == texturedWindows.corner_uvs.size() &&
-                (textured.corner_uvs.empty() || std::memcmp(textured.corner_uvs.data(), texturedWindows.corner_uvs.data(),
-                                                            textured.corner_uvs.size() * sizeof(muv)) == 0),
+                textured.uvs.size() == texturedWindows.uvs.size() &&
+                (textured.uvs.empty() ||
+                 std::memcmp(textured.uvs.data(), texturedWindows.uvs.data(), textured.uvs.size() * sizeof(muv)) == 0),
             "a textured CR LF mesh differs");
 }
 
@@ -170,8 +170,8 @@ static void convertsTexturedAndWelded(std::string_view puf, bool plainOk, const 
     require(md.textures.size() <= 2800 && (md.faces.empty() || !md.textures.empty()), "texture count");
     for (int16_t texture : md.face_textures)
         require(texture >= 0 && size_t(texture) < md.textures.size(), "a face's texture is no name");
-    require(md.corner_uvs.empty() || md.corner_uvs.size() == md.face_verts.size(), "corner u, v count");
-    for (const muv& uv : md.corner_uvs)
+    require(md.uvs.empty() || md.uvs.size() == md.verts.size(), "u, v count");
+    for (const muv& uv : md.uvs)
         require(std::isfinite(uv.u) && std::isfinite(uv.v), "a u, v that is no finite number");
 
     const mdata unwelded = md;
@@ -181,13 +181,14 @@ static void convertsTexturedAndWelded(std::string_view puf, bool plainOk, const 
         return;
     }
     require(md.numverts <= MAX_ROOM_INDEX + 1 && md.verts.size() == size_t(md.numverts), "welded vertex count");
-    require(md.corner_uvs.size() == unwelded.corner_uvs.size(), "welding lost a u, v");
+    // The corners go on naming the text's vertices, with their u, v.
+    require(md.face_verts == unwelded.face_verts && md.uvs.size() == unwelded.uvs.size(), "welding lost a corner");
+    require(md.welded.size() == unwelded.verts.size(), "the weld maps another count of vertices");
     std::vector<bool> used(md.verts.size());
-    for (size_t k = 0; k < md.face_verts.size(); ++k) {
-        int32_t index = md.face_verts[k];
+    for (int32_t vertex : md.face_verts) {
+        int32_t index = md.welded[size_t(vertex)];
         require(index >= 0 && index < md.numverts, "a welded index out of range");
-        require(samePosition(md.verts[size_t(index)], unwelded.verts[size_t(unwelded.face_verts[k])]),
-                "a corner moved in welding");
+        require(samePosition(md.verts[size_t(index)], unwelded.verts[size_t(vertex)]), "a corner moved in welding");
         used[size_t(index)] = true;
     }
     std::set<std::array<uint32_t, 3>> positions;
@@ -211,10 +212,10 @@ static void convertsTexturedAndWelded(std::string_view puf, bool plainOk, const 
     for (size_t i = 0; i < md.faces.size(); ++i) {
         require(back.face_textures[i] == md.face_textures[i], "a face's texture read back differs");
         for (int32_t t = 0; t < md.faces[i].num_verts; ++t) {
-            size_t corner = size_t(md.faces[i].first) + size_t(t);
-            muv uv = md.corner_uvs.empty() ? muv{1, 1} : md.corner_uvs[corner];
+            int32_t vertex = md.face_verts[size_t(md.faces[i].first) + size_t(t)];
+            muv uv = md.uvs.empty() ? muv{1, 1} : md.uvs[size_t(vertex)];
             require(std::memcmp(&back.uvs[i][size_t(t)], &uv, sizeof(muv)) == 0, "a corner's u, v read back differs");
-            require(back.faces[i][size_t(t)] == md.face_verts[corner], "a welded index read back differs");
+            require(back.faces[i][size_t(t)] == md.welded[size_t(vertex)], "a welded index read back differs");
         }
     }
 }

@@ -92,7 +92,7 @@ void WriteRoom(CFILE* file, const mdata* md)
     unsigned char* c = cf_StoreShort(corner, 0);
     for (float value : {1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f}) // u, v, four unused, alpha: opaque
         c = cf_StoreFloat(c, value);
-    const bool uvs = !md->corner_uvs.empty();
+    const bool uvs = !md->uvs.empty(), welded = !md->welded.empty();
     savepos = beginChunk(file, ROOM_FACES_CHUNK);
     for (int32_t i = 0; i < md->numfaces; ++i) {
         const mface& face = md->faces[size_t(i)];
@@ -104,12 +104,12 @@ void WriteRoom(CFILE* file, const mdata* md)
         p = cf_StoreFloat(p, 0.0f);
         p = cf_StoreFloat(p, 0.0f);
         p = cf_StoreShort(p, md->textured ? md->face_textures[size_t(i)] : TEXTURE_DEFAULT);
-        const int32_t* index = md->face_verts.data() + face.first;
+        const int32_t* vertex = md->face_verts.data() + face.first;
         for (int32_t t = 0; t < corners; ++t, p += sizeof(corner)) {
             std::memcpy(p, corner, sizeof(corner));
-            cf_StoreShort(p, index[t]);
+            cf_StoreShort(p, welded ? md->welded[size_t(vertex[t])] : vertex[t]);
             if (uvs) {
-                const muv& uv = md->corner_uvs[size_t(face.first) + size_t(t)];
+                const muv& uv = md->uvs[size_t(vertex[t])];
                 cf_StoreFloat(cf_StoreFloat(p + 2, uv.u), uv.v);
             }
         }
@@ -147,7 +147,7 @@ void WarnTextures(const mdata* md)
             std::printf(LONG_TEXTURE_NAME, name.c_str(), MAX_TEXTURE_NAME, std::string(pageName(name)).c_str());
             std::printf("\n");
         }
-    if (md->textured && md->corner_uvs.empty() && md->numfaces > 0)
+    if (md->textured && md->uvs.empty() && md->numfaces > 0)
         std::printf("Warning: %s\n", NO_TEXTURE_COORDS);
 }
 

@@ -62,8 +62,11 @@ bool Weld(mdata* md, std::string& error)
                 std::to_string(MAX_ROOM_INDEX + 1);
         return false;
     }
-    for (int32_t& index : md->face_verts)
-        index = place[size_t(first[size_t(index)])];
+    // The faces keep naming the text's vertices, and with them their u, v;
+    // the map gives each one's place in the room.
+    for (size_t i = 0; i < n; ++i)
+        first[i] = place[size_t(first[i])];
+    md->welded = std::move(first);
     md->verts = std::move(verts);
     md->normals = std::move(normals);
     md->numverts = int32_t(md->verts.size());
@@ -74,7 +77,7 @@ bool Weld(mdata* md, std::string& error)
         const int32_t* corners = md->face_verts.data() + md->faces[i].first;
         int32_t count = md->faces[i].num_verts;
         for (int32_t t = 0; t < count; ++t)
-            if (count > 1 && corners[t] == corners[(t + 1) % count]) {
+            if (count > 1 && md->welded[size_t(corners[t])] == md->welded[size_t(corners[(t + 1) % count])]) {
                 repeating.push_back(int32_t(i));
                 break;
             }

@@ -10,8 +10,9 @@
 // Welds the vertices of `md` that stand at exactly the same position (the
 // same three floats, 0.0 and -0.0 alike): the first of them in the vertex
 // list stays, in its order, and the others become it. Vertices that no face
-// uses go, faces are renumbered, and each corner keeps its u, v. Prints how
-// many vertices there were and are, and warns when a face now names one
-// vertex twice in a row. False, with `error` saying why, when more vertices
-// are left than a room file can hold.
+// uses go. The faces go on naming the text's vertices, and each corner with
+// them its u, v: `welded` maps each to its place in the room, as the room
+// file numbers them. Prints how many vertices there were and are, and warns
+// when a face now names one vertex twice in a row. False, with `error` saying
+// why, when more vertices are left than a room file can hold.
 bool Weld(mdata* md, std::string& error);

@@ -58,7 +58,7 @@ TEST(RoomWriter, TexturedRoomMatchesTheLayoutByteForByte)
     md.textured = true;
     md.textures = {"Wall", ""};
     md.face_textures = {0, 1};
-    md.corner_uvs = {{0.25f, 0.5f}, {-1, 2}, {0, 0}, {1, 1}, {0.5f, -0.25f}, {3, 0}};
+    md.uvs = {{0.25f, 0.5f}, {-1, 2}, {0, 0}}; // each vertex's, which every corner that names it carries
     const Bytes tail = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x3F}; // 0, 0, 0, 0, alpha 1
     Bytes expected = {
         0x05, 0, 0, 0, 0x0C, 0, 0, 0, 0x04, 0, 0, 0, 0x03, 0, 0, 0, 0x02, 0, 0, 0,
@@ -70,12 +70,9 @@ TEST(RoomWriter, TexturedRoomMatchesTheLayoutByteForByte)
         0x04, 0, 0, 0, 0x0A, 0, 0, 0, 0x02, 0, 0, 0, 'W', 'a', 'l', 'l', 0, 0,
         0x02, 0, 0, 0, 0xDA, 0, 0, 0,
     };
-    const std::vector<std::pair<int, std::vector<Bytes>>> faces = {
-        {0, {{2, 0, 0, 0, 0x80, 0x3E, 0, 0, 0x00, 0x3F}, {0, 0, 0, 0, 0x80, 0xBF, 0, 0, 0x00, 0x40},
-             {1, 0, 0, 0, 0, 0, 0, 0, 0, 0}}},
-        {1, {{0, 0, 0, 0, 0x80, 0x3F, 0, 0, 0x80, 0x3F}, {1, 0, 0, 0, 0x00, 0x3F, 0, 0, 0x80, 0xBE},
-             {2, 0, 0, 0, 0x40, 0x40, 0, 0, 0, 0}}},
-    };
+    const Bytes v0 = {0, 0, 0, 0, 0x80, 0x3E, 0, 0, 0x00, 0x3F}, v1 = {1, 0, 0, 0, 0x80, 0xBF, 0, 0, 0x00, 0x40},
+                v2 = {2, 0, 0, 0, 0, 0, 0, 0, 0, 0}; // index, u, v
+    const std::vector<std::pair<int, std::vector<Bytes>>> faces = {{0, {v2, v0, v1}}, {1, {v0, v1, v2}}};
     for (const auto& [texture, corners] : faces) {
         const Bytes head = {0x04, 0x03, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, (unsigned char)texture, 0};
         expected.insert(expected.end(), head.begin(), head.end());
@@ -113,7 +110,7 @@ TEST(RoomWriter, TextureNamesAsTheEditorKeepsThemAndTheirWarnings)
               "Warning: the mesh has no texture coordinates (no UV map), so each face shows one texel of its texture "
               "until the mesh is unwrapped.\n");
     // With texture coordinates, or without textures, nothing to say.
-    md.corner_uvs.assign(6, muv{0, 0});
+    md.uvs.assign(3, muv{0, 0});
     md.textures = {name34};
     md.face_textures = {0, 0};
     mdata plain = makeMesh({{0, 0, 0}}, {{0}});
@@ -121,6 +118,20 @@ TEST(RoomWriter, TextureNamesAsTheEditorKeepsThemAndTheirWarnings)
     WarnTextures(&md);
     WarnTextures(&plain);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+// Welded, the faces go on naming the text's vertices, with their u, v; the
+// room file holds the room's numbers for them.
+TEST(RoomWriter, AWeldedRoomWritesTheRoomsNumbers)
+{
+    mdata md = makeMesh({{1, 2, 3}, {4, 5, 6}}, {{0, 3, 1}, {2, 1, 3}}); // the text's indices, four vertices
+    md.welded = {0, 1, 0, 1};
+    md.textured = true;
+    md.textures = {"Wall"};
+    md.face_textures = {0, 0};
+    md.uvs = {{0, 0.5f}, {1, 0.5f}, {2, 0.5f}, {3, 0.5f}};
+    Textures textures{{"Wall"}, {0, 0}, {{{0, 0.5f}, {3, 0.5f}, {1, 0.5f}}, {{2, 0.5f}, {1, 0.5f}, {3, 0.5f}}}};
+    EXPECT_EQ(roomBytes(md), expectedRoom(md.verts, {{0, 1, 1}, {0, 1, 1}}, &textures));
 }
 
 TEST(RoomWriter, CubeIs974BytesWithEveryLengthPatched)

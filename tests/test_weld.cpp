@@ -14,11 +14,15 @@ struct WeldCase {
     std::string console;
 };
 
+// The faces as the room numbers their vertices.
 static std::vector<std::vector<int>> facesOf(const mdata& md)
 {
     std::vector<std::vector<int>> faces;
-    for (const mface& f : md.faces)
-        faces.emplace_back(md.face_verts.begin() + f.first, md.face_verts.begin() + f.first + f.num_verts);
+    for (const mface& f : md.faces) {
+        faces.emplace_back();
+        for (int32_t t = 0; t < f.num_verts; ++t)
+            faces.back().push_back(md.welded[size_t(md.face_verts[size_t(f.first + t)])]);
+    }
     return faces;
 }
 
@@ -51,9 +55,7 @@ TEST(Weld, OneVertexPerPositionAndEachCornerKeepsItsUv)
     };
     for (const WeldCase& c : cases) {
         mdata md = makeMesh(c.verts, c.faces);
-        for (size_t k = 0; k < md.face_verts.size(); ++k)
-            md.corner_uvs.push_back(muv{float(k) * 0.25f, -float(k)});
-        const std::vector<muv> uvs = md.corner_uvs;
+        const std::vector<int32_t> text = md.face_verts;
         std::string error;
         testing::internal::CaptureStdout();
         ASSERT_TRUE(Weld(&md, error)) << c.name << ": " << error;
@@ -64,7 +66,8 @@ TEST(Weld, OneVertexPerPositionAndEachCornerKeepsItsUv)
             EXPECT_TRUE(sameBits(md.verts[i], c.welded[i])) << c.name << ": vertex " << i;
         EXPECT_EQ(facesOf(md), c.faces_after) << c.name;
         EXPECT_EQ(md.numfaces, int32_t(c.faces.size())) << c.name;
-        EXPECT_TRUE(std::memcmp(md.corner_uvs.data(), uvs.data(), uvs.size() * sizeof(muv)) == 0) << c.name;
+        // Each corner goes on naming the text's vertex, and so keeps its u, v.
+        EXPECT_EQ(md.face_verts, text) << c.name;
     }
 }
 
@@ -88,8 +91,8 @@ TEST(Weld, MoreVerticesLeftThanARoomFileHoldsIsAMessage)
                   "Welded " + std::to_string(2 * count) + " vertices into " + std::to_string(count) + "\n");
         if (count == 32768) {
             EXPECT_TRUE(welded) << error;
-            EXPECT_EQ(md.face_verts.back(), 0);
-            EXPECT_EQ(md.face_verts[md.face_verts.size() - 2], 32767);
+            EXPECT_EQ(md.welded[size_t(md.face_verts.back())], 0);
+            EXPECT_EQ(md.welded[size_t(md.face_verts[md.face_verts.size() - 2])], 32767);
         } else {
             EXPECT_FALSE(welded);
             EXPECT_EQ(error, "after welding, the room has 32769 vertices; a room file holds at most 32768");

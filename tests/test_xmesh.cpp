@@ -659,10 +659,10 @@ static std::vector<TexturedCase> texturedCases()
 static std::vector<std::vector<muv>> uvsOf(const mdata& md)
 {
     std::vector<std::vector<muv>> uvs(md.faces.size());
-    if (!md.corner_uvs.empty())
+    if (!md.uvs.empty())
         for (size_t i = 0; i < md.faces.size(); ++i)
-            uvs[i].assign(md.corner_uvs.begin() + md.faces[i].first,
-                          md.corner_uvs.begin() + md.faces[i].first + md.faces[i].num_verts);
+            for (int32_t t = 0; t < md.faces[i].num_verts; ++t)
+                uvs[i].push_back(md.uvs[size_t(md.face_verts[size_t(md.faces[i].first + t)])]);
     return uvs;
 }
 
@@ -680,13 +680,13 @@ TEST(TextureReader, ReadsEveryLayoutAsItStands)
         EXPECT_EQ(p.md.textures, c.textures) << c.name;
         EXPECT_EQ(std::vector<int>(p.md.face_textures.begin(), p.md.face_textures.end()), c.faces) << c.name;
         EXPECT_TRUE(uvsOf(p.md) == (c.coords ? kCornerUvs : std::vector<std::vector<muv>>{{}, {}})) << c.name;
-        EXPECT_EQ(p.md.corner_uvs.empty(), !c.coords) << c.name;
+        EXPECT_EQ(p.md.uvs.size(), c.coords ? 4u : 0u) << c.name;
         EXPECT_EQ(p.console, "Found 4 vertices\nFound 2 faces\n" + std::string(c.found)) << c.name;
         // Without the option, the same text reads as it always did.
         Parsed plain = parse(c.text);
         ASSERT_TRUE(plain.ok) << c.name;
         EXPECT_FALSE(plain.md.textured) << c.name;
-        EXPECT_TRUE(plain.md.textures.empty() && plain.md.face_textures.empty() && plain.md.corner_uvs.empty()) << c.name;
+        EXPECT_TRUE(plain.md.textures.empty() && plain.md.face_textures.empty() && plain.md.uvs.empty()) << c.name;
         EXPECT_EQ(plain.console, "Found 4 vertices\nFound 2 faces\n") << c.name;
     }
 }
@@ -804,7 +804,7 @@ TEST(TextureReader, EveryPrefixConvertsWholeOrIsRefused)
             ReadError err;
             if (DateiLesen(&md, std::string_view(cut.get(), n), &err, ReadOptions{true, true})) {
                 EXPECT_EQ(md.face_textures.size(), 2u) << c.name << ", cut at " << n;
-                EXPECT_TRUE(md.corner_uvs.empty() || md.corner_uvs.size() == 6) << c.name << ", cut at " << n;
+                EXPECT_TRUE(md.uvs.empty() || md.uvs.size() == 4) << c.name << ", cut at " << n;
             } else {
                 EXPECT_FALSE(err.what.empty()) << c.name << ", cut at " << n;
             }
@@ -827,6 +827,6 @@ TEST(TextureReader, CrLfTextsReadExactlyAsLfTexts)
         EXPECT_EQ(p.err.what, lf.err.what) << text;
         EXPECT_EQ(p.err.line, lf.err.line) << text;
         EXPECT_EQ(p.md.textures, lf.md.textures) << text;
-        EXPECT_TRUE(p.md.corner_uvs == lf.md.corner_uvs) << text;
+        EXPECT_TRUE(p.md.uvs == lf.md.uvs) << text;
     }
 }

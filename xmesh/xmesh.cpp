@@ -910,11 +910,8 @@ bool readTextures(stelle at, const stelle& text, const char* mesh, mdata* md, Re
     }
     if (!listTextures(header, names, indices, md, err))
         return false;
-    if (coords) {
-        md->corner_uvs.resize(md->face_verts.size());
-        for (size_t k = 0; k < md->face_verts.size(); ++k)
-            md->corner_uvs[k] = uvs[size_t(md->face_verts[k])];
-    }
+    if (coords)
+        md->uvs = std::move(uvs);
     // The empty name stands for faces without a texture; it is no texture.
     auto none = std::find(md->textures.begin(), md->textures.end(), std::string());
     int32_t bare = none == md->textures.end()
