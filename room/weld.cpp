@@ -76,8 +76,8 @@ bool Weld(mdata* md, std::string& error)
     for (size_t i = 0; i < md->faces.size(); ++i) {
         const int32_t* corners = md->face_verts.data() + md->faces[i].first;
         int32_t count = md->faces[i].num_verts;
-        for (int32_t t = 0; t < count; ++t)
-            if (count > 1 && md->welded[size_t(corners[t])] == md->welded[size_t(corners[(t + 1) % count])]) {
+        for (int32_t t = 0, next = 1; count > 1 && t < count; ++t, next = t + 1 < count ? t + 1 : 0)
+            if (md->welded[size_t(corners[t])] == md->welded[size_t(corners[next])]) {
                 repeating.push_back(int32_t(i));
                 break;
             }

@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -614,6 +615,27 @@ bool skipString(stelle& at)
 // Moves past the rest of the block whose '{' is behind the cursor: to just
 // after its '}', or to the end of the text. Long lists of numbers are passed
 // at the speed of a search: only braces, strings and comments count.
+// The first character in [p, end) that counts for a block's extent: a brace,
+// a quote or what may start a comment; `end` where none does. Searched for a
+// cache-sized stretch at a time, each character's search stopping at the
+// first one found so far: a long list of numbers costs one pass.
+const char* nextMark(const char* p, const char* end)
+{
+    const size_t kStretch = size_t(1) << 16;
+    for (; p < end; p += kStretch) {
+        const char* stop = p + std::min(kStretch, size_t(end - p));
+        const char* first = stop;
+        for (char mark : {'{', '}', '"', '#', '/'})
+            if (const void* q = std::memchr(p, mark, size_t(first - p)))
+                first = static_cast<const char*>(q);
+        if (first < stop)
+            return first;
+        if (stop == end)
+            break;
+    }
+    return end;
+}
+
 void skipBlock(stelle& at)
 {
     static const struct Marks {
@@ -622,6 +644,11 @@ void skipBlock(stelle& at)
     } marks;
     int64_t depth = 1;
     while (at.p < at.end) {
+        if (at.fast) {
+            at.p = nextMark(at.p, at.end);
+            if (at.p == at.end)
+                return;
+        }
         unsigned char c = (unsigned char)*at.p;
         if (!marks.mark[c]) {
             ++at.p;
