@@ -16,7 +16,7 @@ struct muv {
 
 struct mface {
     int32_t num_verts; // corner count, at least 1 once the reader has accepted the face
-    int32_t first;     // where the face's indices start in tagmdata::face_verts
+    int32_t first;     // where the face's indices start in tagmdata::face_verts: where the face before ends
 };
 
 typedef struct tagmdata {

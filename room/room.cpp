@@ -42,9 +42,10 @@ static std::string_view pageName(const std::string& name)
 
 int64_t RoomFileSize(const mdata* md)
 {
-    int64_t size = 44 + 12 * int64_t(md->numverts);
-    for (const mface& face : md->faces)
-        size += faceBytes(face);
+    // The faces' corners stand one face after another, so the last face's
+    // end is the count of them all.
+    int64_t corners = md->faces.empty() ? 0 : int64_t(md->faces.back().first) + std::max(md->faces.back().num_verts, 0);
+    int64_t size = 44 + 12 * int64_t(md->numverts) + 19 * int64_t(md->faces.size()) + 30 * corners;
     if (md->textured) {
         size += 12;
         for (const std::string& name : md->textures)
