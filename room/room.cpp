@@ -93,7 +93,20 @@ void WriteRoom(CFILE* file, const mdata* md)
     unsigned char* c = cf_StoreShort(corner, 0);
     for (float value : {1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f}) // u, v, four unused, alpha: opaque
         c = cf_StoreFloat(c, value);
-    const bool uvs = !md->uvs.empty(), welded = !md->welded.empty();
+    // Where the faces name the text's vertices through the weld, or carry
+    // their u, v, each text vertex's first ten bytes of a corner (its index
+    // in the room, u, v) are laid out once, for a corner to copy.
+    const bool each = !md->uvs.empty() || !md->welded.empty();
+    std::vector<unsigned char> heads;
+    if (each) {
+        size_t count = !md->welded.empty() ? md->welded.size() : md->uvs.size();
+        heads.resize(16 * count);
+        for (size_t v = 0; v < count; ++v) {
+            muv uv = md->uvs.empty() ? muv{1.0f, 1.0f} : md->uvs[v];
+            unsigned char* h = cf_StoreShort(heads.data() + 16 * v, md->welded.empty() ? int32_t(v) : md->welded[v]);
+            cf_StoreFloat(cf_StoreFloat(h, uv.u), uv.v);
+        }
+    }
     savepos = beginChunk(file, ROOM_FACES_CHUNK);
     for (int32_t i = 0; i < md->numfaces; ++i) {
         const mface& face = md->faces[size_t(i)];
@@ -108,11 +121,10 @@ void WriteRoom(CFILE* file, const mdata* md)
         const int32_t* vertex = md->face_verts.data() + face.first;
         for (int32_t t = 0; t < corners; ++t, p += sizeof(corner)) {
             std::memcpy(p, corner, sizeof(corner));
-            cf_StoreShort(p, welded ? md->welded[size_t(vertex[t])] : vertex[t]);
-            if (uvs) {
-                const muv& uv = md->uvs[size_t(vertex[t])];
-                cf_StoreFloat(cf_StoreFloat(p + 2, uv.u), uv.v);
-            }
+            if (each)
+                std::memcpy(p, heads.data() + 16 * size_t(vertex[t]), 10);
+            else
+                cf_StoreShort(p, vertex[t]);
         }
         cf_advance(file, p);
     }

@@ -46,9 +46,22 @@ bool Weld(mdata* md, std::string& error)
     }
 
     // The vertices that stay: first twins that some face uses, in their order.
-    std::vector<int32_t> place(n, -1);
-    for (int32_t index : md->face_verts)
-        place[size_t(first[size_t(index)])] = 0;
+    // In the same pass, the faces that will name one vertex twice in a row:
+    // two corners become one vertex exactly when they have one first twin.
+    // The level editor reports such a face as one with a duplicate point.
+    std::vector<int32_t> place(n, -1), repeating;
+    for (size_t i = 0; i < md->faces.size(); ++i) {
+        const int32_t* corners = md->face_verts.data() + md->faces[i].first;
+        int32_t count = md->faces[i].num_verts;
+        bool repeats = false;
+        for (int32_t t = 0; t < count; ++t) {
+            int32_t twin = first[size_t(corners[t])];
+            place[size_t(twin)] = 0;
+            repeats |= count > 1 && twin == first[size_t(corners[t + 1 < count ? t + 1 : 0])];
+        }
+        if (repeats)
+            repeating.push_back(int32_t(i));
+    }
     std::vector<mvertex> verts, normals;
     for (size_t i = 0; i < n; ++i)
         if (place[i] == 0) {
@@ -71,17 +84,6 @@ bool Weld(mdata* md, std::string& error)
     md->normals = std::move(normals);
     md->numverts = int32_t(md->verts.size());
 
-    // The level editor reports such a face as one with a duplicate point.
-    std::vector<int32_t> repeating;
-    for (size_t i = 0; i < md->faces.size(); ++i) {
-        const int32_t* corners = md->face_verts.data() + md->faces[i].first;
-        int32_t count = md->faces[i].num_verts;
-        for (int32_t t = 0, next = 1; count > 1 && t < count; ++t, next = t + 1 < count ? t + 1 : 0)
-            if (md->welded[size_t(corners[t])] == md->welded[size_t(corners[next])]) {
-                repeating.push_back(int32_t(i));
-                break;
-            }
-    }
     if (!repeating.empty()) {
         std::string faces;
         for (size_t k = 0; k < repeating.size() && k < 5; ++k)

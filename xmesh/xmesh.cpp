@@ -621,7 +621,7 @@ bool skipString(stelle& at)
 // first one found so far: a long list of numbers costs one pass.
 const char* nextMark(const char* p, const char* end)
 {
-    const size_t kStretch = size_t(1) << 16;
+    const size_t kStretch = size_t(1) << 14;
     for (; p < end; p += kStretch) {
         const char* stop = p + std::min(kStretch, size_t(end - p));
         const char* first = stop;
@@ -786,11 +786,12 @@ bool topMaterial(const stelle& text, const char* mesh, std::string_view name, st
     return false;
 }
 
-// The material list: its materials' textures, and each face's texture by its
+// The material list whose content is at the cursor, which moves past its
+// closing '}': its materials' textures, and each face's texture by its
 // material's index. An index that names no listed material gives the face no
 // texture, as Blender 2.4x writes a mesh without materials: "0;" materials,
 // every index 0.
-bool readMaterialList(stelle at, const stelle& text, const char* mesh, mdata* md, std::vector<std::string>& names,
+bool readMaterialList(stelle& at, const stelle& text, const char* mesh, mdata* md, std::vector<std::string>& names,
                       std::vector<int32_t>& indices, ReadError* err)
 {
     int32_t count = 0, listed = 0;
@@ -804,6 +805,18 @@ bool readMaterialList(stelle at, const stelle& text, const char* mesh, mdata* md
         emptyList(at);
     const ListName list{"the material index list", -1, "index", "indices"};
     for (int32_t i = 0; i < listed; ++i) {
+        // The common spelling, a short number and its separator straight
+        // after it, read at the speed of a scan; anything else as below.
+        if (at.fast) {
+            skipSpace(at);
+            if (at.end - at.p >= 8) {
+                int digits = shortNumber(at.p, indices[size_t(i)]);
+                if (digits > 0 && digits <= 5 && at.p[digits] == (i + 1 < listed ? ',' : ';')) {
+                    at.p += digits + 1;
+                    continue;
+                }
+            }
+        }
         if (readInt(at, indices[size_t(i)]) != Num::ok)
             return refuse(err, at, "expected material index %d of %d, found %s", i, listed, found(at).c_str());
         if (!listSeparator(at, i, listed, list, err))
@@ -932,6 +945,7 @@ bool readTextures(stelle at, const stelle& text, const char* mesh, mdata* md, Re
             header = block.header;
             if (!readMaterialList(at, text, mesh, md, names, indices, err))
                 return false;
+            continue; // read to its end
         }
         skipBlock(at);
     }
