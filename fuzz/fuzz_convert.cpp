@@ -107,15 +107,16 @@ static void scansAsSearchesDo(std::string_view file, const TextScan& scan)
 // alike: the same mesh, or the same refusal at the same line.
 static void readsTheSameWithoutTheScan(std::string_view puf, bool ok, const mdata& md, const ReadError& err)
 {
-    for (bool weld : {false, true}) {
+    for (int variant = 0; variant < 4; ++variant) {
         ReadOptions options;
-        options.weld = weld;
+        options.weld = variant & 1;
+        options.textures = variant & 2;
         mdata scanned, general;
         ReadError scannedErr, generalErr;
         const mdata* fast = &md;
         const ReadError* fastErr = &err;
         bool fastOk = ok;
-        if (weld) {
+        if (variant) {
             fastOk = DateiLesen(&scanned, puf, &scannedErr, options);
             fast = &scanned;
             fastErr = &scannedErr;
@@ -125,12 +126,19 @@ static void readsTheSameWithoutTheScan(std::string_view puf, bool ok, const mdat
         require(fastOk == generalOk && fastErr->line == generalErr.line && fastErr->what == generalErr.what,
                 "the scan and the general reading refuse differently");
         require(fast->face_verts == general.face_verts && fast->faces.size() == general.faces.size() &&
-                    fast->verts.size() == general.verts.size(),
+                    fast->verts.size() == general.verts.size() && fast->textures == general.textures &&
+                    fast->face_textures == general.face_textures && fast->uvs.size() == general.uvs.size(),
                 "the scan and the general reading read different meshes");
         for (size_t i = 0; i < general.faces.size(); ++i)
             require(fast->faces[i].num_verts == general.faces[i].num_verts &&
                         fast->faces[i].first == general.faces[i].first,
                     "the scan and the general reading read different faces");
+        for (size_t i = 0; i < general.verts.size(); ++i)
+            require(std::memcmp(&fast->verts[i], &general.verts[i], sizeof(mvertex)) == 0,
+                    "the scan and the general reading read different vertices");
+        for (size_t i = 0; i < general.uvs.size(); ++i)
+            require(std::memcmp(&fast->uvs[i], &general.uvs[i], sizeof(muv)) == 0,
+                    "the scan and the general reading read different u, v");
     }
 }
 

@@ -643,6 +643,9 @@ static std::vector<TexturedCase> texturedCases()
          "Mesh {\n4;\n0;0;0;,\n1;0;0;,\n1;1;0;,\n0;1;0;;\n2;\n3; 0, 1, 2;,\n3; 0, 2, 3;;\n}\n"
          "Mesh {\n0;;\n0;;\n" + materialList("1;\n1;\n0;;", grid) + kCoords + "}\n",
          {""}, {0, 0}, false, "Found 0 textures; 2 faces have none\n"},
+        {"indices with leading zeros, and blanks before their separators",
+         texturedMesh(materialList("2;\n2;\n000001,\n0 ;;", material("Material A", "a.tga") + material("Material B", "b.tga"))),
+         {"b", "a"}, {0, 1}, false, "Found 2 textures\n"},
         {"names listed once, in order of first use",
          texturedMesh(materialList("3;\n2;\n2,\n2;;", material("Material A", "one.tga") + material("Material B", "two") +
                                                        material("Material C", "three.png"))),
