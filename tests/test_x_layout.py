@@ -177,6 +177,16 @@ class Textures(unittest.TestCase):
         self.assertNotIn("MeshTextureCoords", text)
         self.assertIn("  MeshMaterialList {\n    0;\n    2;\n    0,\n    0;;\n  }  //End of MeshMaterialList\n", text)
 
+    def test_each_faces_material_by_its_place_among_the_listed_ones(self):
+        # Empty slots are not listed: a later material moves up by one for
+        # each before it, and a face in an empty slot, or past the last slot
+        # (Blender draws it with the last), names what stands there.
+        mesh = SEAM._replace(materials=[material("A"), material("B"), None, material("C")],
+                             faces=[(0, 1, 2)] * 5, face_materials=[3, 0, 2, 1, 9], uvs=None)
+        text = room_text(mesh, use_textures=True)
+        self.assertIn("  MeshMaterialList {\n    3;\n    5;\n    2,\n    0,\n    3,\n    1,\n    2;;\n", text)
+        self.assertEqual([line.split('"')[1] for line in text.splitlines() if line.startswith('      "')], ["A", "B", "C"])
+
     def test_each_faces_texture_as_tovrek_reads_it(self):
         mesh = SEAM._replace(materials=[material("textures\\CED Grid1.tga"), None, material("Wall.PNG"),
                                         material("a/b/Matcen.Lightning")],
