@@ -111,6 +111,19 @@ class Upright(unittest.TestCase):
         # Textured, the room is welded, which drops the vertex no face uses.
         self.assertEqual(warnings_of(save("checked.x")), [verify + "1 non-planar face (face 1)"])
 
+    def test_the_shared_vertices_hint_only_where_it_helps(self):
+        # Two triangles apart, a corner of one 0.05 above a corner of the
+        # other. Textured, the room is welded whatever Shared Vertices says,
+        # so the hint to turn it on does not help there.
+        verts = [(0, 0, 0), (10, 0, 0), (0, 10, 0), (0, 0, 0.05), (-10, 0, 0.05), (0, -10, 0.05)]
+        mesh_object("Near", verts, [(0, 1, 2), (3, 4, 5)], uvs=[(0, 0)] * 6)
+        near = "the level editor's Verify Room will report 1 duplicate point (vertex 3)"
+        cases = [({"use_textures": False}, [near]),
+                 ({"use_textures": False, "use_shared_vertices": False}, [near + "; turn on Shared Vertices"]),
+                 ({"use_shared_vertices": False}, [near])]
+        for options, expected in cases:
+            with self.subTest(**options):
+                self.assertEqual(warnings_of(save("near.x", **options)), expected)
 
 class Recorder:
     """Stands in for an operator's reports and for a panel's layout, and keeps
