@@ -21,7 +21,9 @@ TEST(RoomWriter, EmptyMeshIsTheBare44ByteFile)
         0x02, 0, 0, 0, 0, 0, 0, 0,                                          // faces chunk
         0x03, 0, 0, 0, 0x04, 0, 0, 0,                                       // end chunk
     };
-    EXPECT_EQ(roomBytes(makeMesh({}, {})), expected);
+    mdata md = makeMesh({}, {});
+    EXPECT_EQ(roomBytes(md), expected);
+    EXPECT_EQ(RoomFileSize(&md), 44);
 }
 
 TEST(RoomWriter, TriangleMatchesTheLayoutByteForByte)
@@ -109,15 +111,25 @@ TEST(RoomWriter, TextureNamesAsTheEditorKeepsThemAndTheirWarnings)
                   std::string(34, 'b') + "\".\n"
               "Warning: the mesh has no texture coordinates (no UV map), so each face shows one texel of its texture "
               "until the mesh is unwrapped.\n");
-    // With texture coordinates, or without textures, nothing to say.
+    // With texture coordinates, without textures, or without faces, nothing to say.
     md.uvs.assign(3, muv{0, 0});
     md.textures = {name34};
     md.face_textures = {0, 0};
-    mdata plain = makeMesh({{0, 0, 0}}, {{0}});
+    mdata plain = makeMesh({{0, 0, 0}}, {{0}}), empty = makeMesh({}, {});
+    empty.textured = true;
     testing::internal::CaptureStdout();
     WarnTextures(&md);
     WarnTextures(&plain);
+    WarnTextures(&empty);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    // One face is enough for the faces to show one texel each.
+    mdata one = makeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
+    one.textured = true;
+    one.textures = {""};
+    one.face_textures = {0};
+    testing::internal::CaptureStdout();
+    WarnTextures(&one);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("no texture coordinates"), std::string::npos);
 }
 
 // Welded, the faces go on naming the text's vertices, with their u, v; the
@@ -148,14 +160,14 @@ TEST(RoomWriter, CubeIs974BytesWithEveryLengthPatched)
 
 TEST(RoomWriter, FacesOfAnyCornerCountAndTheCornerlessFace)
 {
-    // A face without corners takes 19 bytes; faces beyond four corners stay whole.
-    std::vector<std::vector<int>> faces = {{}, {0, 1, 2, 3, 4, 5}, {7, 6, 5, 4, 3, 2, 1, 0}, {1, 2}, {3}};
+    // A face without corners takes 19 bytes, also the last; faces beyond four corners stay whole.
+    std::vector<std::vector<int>> faces = {{}, {0, 1, 2, 3, 4, 5}, {7, 6, 5, 4, 3, 2, 1, 0}, {1, 2}, {3}, {}};
     std::vector<mvertex> verts(8, mvertex{0.5f, -1, 2});
     mdata md = makeMesh(verts, faces);
     Bytes bytes = roomBytes(md);
     EXPECT_EQ(bytes, expectedRoom(verts, faces));
     EXPECT_EQ(int64_t(bytes.size()), RoomFileSize(&md));
-    EXPECT_EQ(bytes.size(), 44u + 12 * 8 + 5 * 19 + 30 * (6 + 8 + 2 + 1));
+    EXPECT_EQ(bytes.size(), 44u + 12 * 8 + 6 * 19 + 30 * (6 + 8 + 2 + 1));
 }
 
 TEST(RoomWriter, RoundTripThroughTheEditorsReading)
