@@ -296,6 +296,7 @@ static std::vector<BadCase> refusedCases()
         {head + "1;\n1; 2; -", 4, "vertex 0: expected the z coordinate, found \"-\""},
         {head + "1;\nx\x01; 1; 2;;\n", 4, "vertex 0: expected the x coordinate, found \"x\""},
         {head + "1;\n1.0 2.0 3.0;;\n", 4, "vertex 0: expected ';' after the x coordinate, found \"2.0\""},
+        {head + "1;\n1..5; 2; 3;;\n", 4, "vertex 0: expected ';' after the x coordinate, found \".5;\""},
         {head + "2;\n1.0; 2.0; 3.0;x\n", 4, "expected ',' in the vertex list after vertex 0, found \"x\""},
         {head + "3;\n1;2;3;,\n4;5;6;;\n1;\n2; 0, 1;;\n", 5, "the vertex list ends after 2 of 3 vertices"},
         {head + "2;\n1;2;3;,\n4;5;6;,\n7;8;9;;\n1;\n2; 0, 1;;\n", 5, "the vertex list goes on past its count of 2 vertices"},
