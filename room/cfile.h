@@ -4,6 +4,7 @@
 
 #include "driver/platform.h"
 
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -29,6 +30,9 @@ struct CFILE {
     size_t used = 0;  // the window's written bytes: [0, max(used, pos)); see cf_reserve
     int64_t start = 0;
     bool failed = false; // a write of `out` failed, or a seek before the start
+#ifndef NDEBUG
+    size_t reserved = 0; // the end of the last reservation: stores past it would land outside the window
+#endif
 };
 
 // Makes room in the window for `count` more bytes at the write position.
@@ -44,12 +48,16 @@ inline unsigned char* cf_reserve(CFILE* file, size_t count)
 {
     if (file->pos + count > file->window.size())
         cf_makeRoom(file, count);
+#ifndef NDEBUG
+    file->reserved = file->pos + count;
+#endif
     return file->window.data() + file->pos;
 }
 
 inline void cf_advance(CFILE* file, const unsigned char* end)
 {
     file->pos = size_t(end - file->window.data());
+    assert(file->pos <= file->reserved);
 }
 
 // Each store puts one value at `p`, least significant byte first, and returns
