@@ -195,7 +195,8 @@ struct PlainFile {
 };
 
 // Long runs of writes and seeks in every direction, back and forth across the
-// points where the buffer goes to the file, in memory and into a real file.
+// points where the buffer goes to the file, and blocks larger than the buffer,
+// in memory and into a real file.
 TEST(WritePrimitives, AnySequenceOfWritesAndSeeksGivesThePlainFilesBytes)
 {
     std::mt19937 rng(20261211);
@@ -207,12 +208,24 @@ TEST(WritePrimitives, AnySequenceOfWritesAndSeeksGivesThePlainFilesBytes)
     ASSERT_TRUE(file.out);
     const size_t span = 3 * CF_BUFFER_SIZE + 1000;
     for (int op = 0; op < 300; ++op) {
-        if (rng() % 3 == 0) {
+        const unsigned kind = rng() % 8;
+        if (kind < 3) {
             // A seek anywhere up to a little past the end, the way the room writer's are made.
             size_t target = rng() % (std::min(plain.bytes.size(), span) + 64);
             cfseek(&memory, int32_t(target));
             cfseek(&file, int32_t(target));
             plain.pos = target;
+        } else if (kind == 3) {
+            // One reservation for a block of bytes, at times larger than the buffer.
+            const size_t count = rng() % (2 * CF_BUFFER_SIZE);
+            const unsigned char value = (unsigned char)rng();
+            for (size_t k = 0; k < count; ++k)
+                plain.write(value, 1);
+            for (CFILE* f : {&memory, &file}) {
+                unsigned char* p = cf_reserve(f, count);
+                std::memset(p, value, count);
+                cf_advance(f, p + count);
+            }
         } else {
             size_t run = rng() % 3 == 0 ? rng() % 5 : rng() % (CF_BUFFER_SIZE / 8);
             for (size_t k = 0; k < run; ++k) {

@@ -144,6 +144,31 @@ TEST(RoomWriter, AWeldedRoomWritesTheRoomsNumbers)
     md.uvs = {{0, 0.5f}, {1, 0.5f}, {2, 0.5f}, {3, 0.5f}};
     Textures textures{{"Wall"}, {0, 0}, {{{0, 0.5f}, {3, 0.5f}, {1, 0.5f}}, {{2, 0.5f}, {1, 0.5f}, {3, 0.5f}}}};
     EXPECT_EQ(roomBytes(md), expectedRoom(md.verts, {{0, 1, 1}, {0, 1, 1}}, &textures));
+
+    // A cube as a textured text writes it: each face with four vertices of its
+    // own, so twenty-four of them, welded into the cube's eight.
+    std::vector<std::vector<int>> own;
+    std::vector<int32_t> welded;
+    std::vector<muv> uvs;
+    Textures cubeTextures{{"Wall"}, {}, {}};
+    for (const std::vector<int>& face : cubeFaces()) {
+        own.emplace_back();
+        cubeTextures.faces.push_back(0);
+        cubeTextures.uvs.emplace_back();
+        for (int v : face) {
+            own.back().push_back(int(welded.size()));
+            welded.push_back(v);
+            uvs.push_back({float(uvs.size()), -0.5f});
+            cubeTextures.uvs.back().push_back(uvs.back());
+        }
+    }
+    mdata cube = makeMesh(cubeVerts(), own);
+    cube.welded = welded;
+    cube.uvs = uvs;
+    cube.textured = true;
+    cube.textures = {"Wall"};
+    cube.face_textures.assign(own.size(), 0);
+    EXPECT_EQ(roomBytes(cube), expectedRoom(cubeVerts(), cubeFaces(), &cubeTextures));
 }
 
 TEST(RoomWriter, CubeIs974BytesWithEveryLengthPatched)
