@@ -640,7 +640,11 @@ void skipBlock(stelle& at)
 {
     static const struct Marks {
         bool mark[256] = {};
-        Marks() { mark['{'] = mark['}'] = mark['"'] = mark['#'] = mark['/'] = true; }
+        Marks()
+        {
+            for (unsigned char c : {'{', '}', '"', '#', '/'})
+                mark[c] = true;
+        }
     } marks;
     int64_t depth = 1;
     while (at.p < at.end) {
