@@ -476,6 +476,22 @@ TEST(Cli, NamesLongerThan999CharactersWork)
     EXPECT_EQ(readFile(dir / folder / "cube.orf"), cubeRoom());
 }
 
+#ifdef __linux__
+// A file that opens but fails to read, as a bad sector does: this process's
+// memory file cannot be read from its start.
+TEST(Cli, AFailedReadIsAMessageAndKeepsTheEarlierRoom)
+{
+    TempDir dir;
+    fs::create_symlink("/proc/self/mem", dir / "room.x");
+    writeFile(dir / "room.orf", "the earlier room");
+    RunResult run = runTovrek(dir, {"room"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "Using room.orf for output\nroom.x: reading it failed\n");
+    EXPECT_EQ(readText(dir / "room.orf"), "the earlier room");
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"room.orf", "room.x"}));
+}
+#endif
+
 #ifndef _WIN32
 // A write that fails part way (here: the file size limit) must not leave a
 // half-written room, must keep an earlier room, and must leave no temporary file.
