@@ -52,9 +52,17 @@ TEST(Weld, OneVertexPerPositionAndEachCornerKeepsItsUv)
          {{0, 0, 1}, {1, 0, 0}, {2, 0, 0}, {0, 0, 2}, {0, 1, 0}, {0, 1, 2}, {0, 2, 1, 0}},
          "Welded 4 vertices into 3\nWarning: after welding, 6 faces name one vertex twice in a row (faces 0, 1, 2, 3, 4, ...)" +
              twice},
+        {"five such faces, all named", {A, B, A, C}, {{0, 2, 1}, {2, 0, 3}, {1, 0, 2}, {0, 2, 3}, {3, 0, 2}},
+         {A, B, C}, {{0, 0, 1}, {0, 0, 2}, {1, 0, 0}, {0, 0, 2}, {2, 0, 0}},
+         "Welded 4 vertices into 3\nWarning: after welding, 5 faces name one vertex twice in a row (faces 0, 1, 2, 3, 4)" +
+             twice},
+        {"two such faces, one of two corners; a face of one corner is none", {A, B, A, C},
+         {{0, 2, 1}, {3}, {1, 3}, {0, 2}}, {A, B, C}, {{0, 0, 1}, {2}, {1, 2}, {0, 0}},
+         "Welded 4 vertices into 3\nWarning: after welding, 2 faces name one vertex twice in a row (faces 0, 3)" + twice},
     };
     for (const WeldCase& c : cases) {
         mdata md = makeMesh(c.verts, c.faces);
+        md.normals = c.verts; // each vertex's normal goes with it
         const std::vector<int32_t> text = md.face_verts;
         std::string error;
         testing::internal::CaptureStdout();
@@ -64,6 +72,9 @@ TEST(Weld, OneVertexPerPositionAndEachCornerKeepsItsUv)
         EXPECT_EQ(md.numverts, int32_t(c.welded.size())) << c.name;
         for (size_t i = 0; i < c.welded.size(); ++i)
             EXPECT_TRUE(sameBits(md.verts[i], c.welded[i])) << c.name << ": vertex " << i;
+        ASSERT_EQ(md.normals.size(), c.welded.size()) << c.name;
+        for (size_t i = 0; i < c.welded.size(); ++i)
+            EXPECT_TRUE(sameBits(md.normals[i], c.welded[i])) << c.name << ": normal " << i;
         EXPECT_EQ(facesOf(md), c.faces_after) << c.name;
         EXPECT_EQ(md.numfaces, int32_t(c.faces.size())) << c.name;
         // Each corner goes on naming the text's vertex, and so keeps its u, v.
