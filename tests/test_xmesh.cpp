@@ -604,6 +604,9 @@ struct TexturedCase {
 static std::vector<TexturedCase> texturedCases()
 {
     const std::string grid = material("Material Material", "CED Grid1.tga");
+    std::string longList;
+    for (int i = 0; i < 3000; ++i)
+        longList += "3;0,0,0;,\n";
     return {
         {"a texture inside the Blender material",
          texturedMesh(materialList("1;\n2;\n0,\n0;;", grid) + kCoords), {"CED Grid1"}, {0, 0}, true,
@@ -628,6 +631,12 @@ static std::vector<TexturedCase> texturedCases()
          texturedMesh("// the texture coordinates first, not { \"these\" }\nMeshTextureCoords uv0 {\n4;\n0.0; 0.0;,\n"
                       "1.0; 0.25;,\n1.0; 1.0;,\n-0.5; 2.0;;\n}\nMeshNormals {\n1;\n0;0;1;;\n2;\n3;0,0,0;,3;0,0,0;; # {\n}\n"
                       "# then the materials } {\n/ MeshMaterialList mats {\n1;\n1;\n0; // \"\n" + grid + "} // done }\n"),
+         {"CED Grid1"}, {0, 0}, true, "Found 1 textures\n"},
+        // Numbers, comments and strings in a block that is passed over do not
+        // end it, however long it runs.
+        {"passed over: comments, a lone slash, a string holding a brace, a block longer than a search stretch",
+         texturedMesh("MeshNormals {\n1; // one normal\n0;0;1;; # for all faces\n2; / \n" + longList +
+                      "}\nVertexDuplicationIndices {\n\"a } b\";\n}\n" + materialList("1;\n1;\n0;;", grid) + kCoords),
          {"CED Grid1"}, {0, 0}, true, "Found 1 textures\n"},
         {"a material's own name, or none",
          texturedMesh(materialList("2;\n2;\n0,\n1;;", material("Material Matcen.Lightning") + material("Material"))),
