@@ -638,6 +638,14 @@ static std::vector<TexturedCase> texturedCases()
          texturedMesh("MeshNormals {\n1; // one normal\n0;0;1;; # for all faces\n2; / \n" + longList +
                       "}\nVertexDuplicationIndices {\n\"a } b\";\n}\n" + materialList("1;\n1;\n0;;", grid) + kCoords),
          {"CED Grid1"}, {0, 0}, true, "Found 1 textures\n"},
+        {"words before a separator head no block",
+         texturedMesh(materialList("2;\n2;\n0,\n1;;", "Stray words; " + material("Material") + "stray; { Brick }\n"),
+                      material("Material Brick", "brick.tga")),
+         {"", "brick"}, {0, 1}, false, "Found 1 textures; 1 faces have none\n"},
+        {"a string holding a brace among a material's data",
+         texturedMesh(materialList("1;\n1;\n0;;", "Material A {\n 0.8; 0.8; 0.8; 1.0;;\n \"not { a block\";\n"
+                                                   " TextureFilename {\"a.tga\";}\n}\n")),
+         {"a"}, {0, 0}, false, "Found 1 textures\n"},
         {"a material's own name, or none",
          texturedMesh(materialList("2;\n2;\n0,\n1;;", material("Material Matcen.Lightning") + material("Material"))),
          {"Matcen.Lightning", ""}, {0, 1}, false, "Found 1 textures; 1 faces have none\n"},
@@ -661,8 +669,9 @@ static std::vector<TexturedCase> texturedCases()
                                                        material("Material C", "three.png"))),
          {"three"}, {0, 0}, false, "Found 1 textures\n"},
         // A CR LF inside the name reads as the one line end it stands for.
-        {"a file name broken over two lines", texturedMesh(materialList("1;\n1;\n0;;", material("Material A", "Stone\nWall.tga"))),
-         {"Stone\nWall"}, {0, 0}, false, "Found 1 textures\n"},
+        {"a file name broken over two lines, and one that ends with a line end",
+         texturedMesh(materialList("2;\n2;\n0,\n1;;", material("Material A", "Stone\nWall.tga") + material("Material B", "Grid\n"))),
+         {"Stone\nWall", "Grid\n"}, {0, 1}, false, "Found 2 textures\n"},
         {"file extensions only at the end",
          texturedMesh(materialList("2;\n2;\n0,\n1;;", material("Material A", "y.tga.tga") + material("Material B", "x.ogf.bak"))),
          {"y.tga", "x.ogf.bak"}, {0, 1}, false, "Found 2 textures\n"},
