@@ -675,6 +675,13 @@ static std::vector<TexturedCase> texturedCases()
         {"file extensions only at the end",
          texturedMesh(materialList("2;\n2;\n0,\n1;;", material("Material A", "y.tga.tga") + material("Material B", "x.ogf.bak"))),
          {"y.tga", "x.ogf.bak"}, {0, 1}, false, "Found 2 textures\n"},
+        {"a file name that is only an image's extension",
+         texturedMesh(materialList("1;\n1;\n0;;", material("Material A", "dir/.TGA"))), {""}, {0, 0}, false,
+         "Found 0 textures; 2 faces have none\n"},
+        {"TextureFileName spelled so, after other blocks of the material",
+         texturedMesh(materialList("2;\n2;\n0,\n1;;", "Material A {\n 1.0;;\n Shine { 2; }\n TextureFileName {\"a.tga\";}\n}\n"
+                                                       "Material B {\n 1.0;;\n Shine { 2; }\n}\n")),
+         {"a", "B"}, {0, 1}, false, "Found 2 textures\n"},
     };
 }
 
@@ -745,6 +752,17 @@ static std::vector<BadCase> refusedTextureCases()
          "the material index list ends after 1 of 2 indices"},
         {texturedMesh("MeshMaterialList {\n1;\n2;\n0,\nzero;;\n" + grid + "}\n"), 16,
          "expected material index 1 of 2, found \"zero;;\""},
+        {texturedMesh("MeshMaterialList {\n1;\n2;\n,0;;\n" + grid + "}\n"), 15,
+         "expected material index 0 of 2, found \",0;;\""},
+        // Counts just within and just past what the rest of the file could
+        // hold: a material takes at least three characters, an index two.
+        {texturedMesh("MeshMaterialList {\n6;\n1;\n0;;\n}\n"), 13,
+         "the material count is larger than the rest of the file could hold"},
+        {texturedMesh("MeshMaterialList {\n5;\n1;\n0;;\n}\n"), 16, "the material list ends after 0 of 5 materials"},
+        {texturedMesh("MeshMaterialList {\n1;\n5;\n}\n"), 14,
+         "the material index count is larger than the rest of the file could hold"},
+        {texturedMesh("MeshMaterialList {\n1;\n4;\n}\n"), 14,
+         "the material list gives 4 material indices; the mesh has 2 faces (or give 1 for all)"},
         {texturedMesh(materialList("2;\n2;\n0,\n1;;", grid)), 24, "the material list ends after 1 of 2 materials"},
         {texturedMesh(materialList("1;\n2;\n0,\n0;;", grid + grid)), 24,
          "the material list goes on past its count of 1 materials"},

@@ -805,8 +805,6 @@ bool readMaterialList(stelle& at, const stelle& text, const char* mesh, mdata* m
         return refuse(err, at, "the material list gives %d material indices; the mesh has %d faces (or give 1 for all)",
                       listed, md->numfaces);
     indices.resize(size_t(listed));
-    if (listed == 0)
-        emptyList(at);
     const ListName list{"the material index list", -1, "index", "indices"};
     for (int32_t i = 0; i < listed; ++i) {
         // The common spelling, a short number and its separator straight
