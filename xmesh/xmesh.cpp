@@ -827,7 +827,7 @@ bool readMaterialList(stelle& at, const stelle& text, const char* mesh, mdata* m
     emptyList(at); // the list may close with ";;"
 
     Block block;
-    for (int32_t k = 0; k <= count; ++k) {
+    for (int32_t k = 0;; ++k) {
         stelle before = at;
         if (!nextBlock(at, block)) {
             if (k == count)
@@ -862,7 +862,6 @@ bool readMaterialList(stelle& at, const stelle& text, const char* mesh, mdata* m
         }
         skipBlock(at);
     }
-    return true;
 }
 
 // "u; v;" of each vertex, one for each, as the mesh's vertex count says.
@@ -874,8 +873,6 @@ bool readTextureCoords(stelle at, mdata* md, std::vector<muv>& uvs, ReadError* e
     if (count != md->numverts)
         return refuse(err, at, "the texture coordinate count is %d; the mesh has %d vertices", count, md->numverts);
     uvs.resize(size_t(count));
-    if (count == 0)
-        emptyList(at);
     const ListName list{"the texture coordinate list", -1, "texture coordinate", "texture coordinates"};
     for (int32_t i = 0; i < count; ++i) {
         float* uv[2] = {&uvs[size_t(i)].u, &uvs[size_t(i)].v};
