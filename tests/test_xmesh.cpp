@@ -482,6 +482,8 @@ TEST(InputCheck, AcceptsRefusesAndWarns)
         {"one mesh", "x" + mesh + "MeshMaterialList {\n}\n", true, false},
         {"two meshes with lists", "x" + mesh + "MeshMaterialList {\n}" + mesh + "MeshMaterialList {\n}\n", true, true},
         {"only the second mesh has a list", "x" + mesh + mesh + "MeshMaterialList {\n}\n", true, false},
+        {"the list's name ends the file", "x" + mesh + "MeshMaterialList", true, false},
+        {"a second header ends the file", "x" + mesh + "MeshMaterialList {\n}\nMesh {", true, true},
     };
     for (const CheckCase& c : cases) {
         testing::internal::CaptureStdout();
@@ -646,6 +648,11 @@ static std::vector<TexturedCase> texturedCases()
          texturedMesh(materialList("1;\n1;\n0;;", "Material A {\n 0.8; 0.8; 0.8; 1.0;;\n \"not { a block\";\n"
                                                    " TextureFilename {\"a.tga\";}\n}\n")),
          {"a"}, {0, 0}, false, "Found 1 textures\n"},
+        {"only the first block of each kind counts",
+         texturedMesh(materialList("1;\n1;\n0;;", grid) + kCoords +
+                      materialList("2;\n1;\n1;;", material("Material B", "b.tga") + material("Material C", "c.tga")) +
+                      "MeshTextureCoords {\n4;\n9;9;,\n9;9;,\n9;9;,\n9;9;;\n}\n"),
+         {"CED Grid1"}, {0, 0}, true, "Found 1 textures\n"},
         {"a material's own name, or none",
          texturedMesh(materialList("2;\n2;\n0,\n1;;", material("Material Matcen.Lightning") + material("Material"))),
          {"Matcen.Lightning", ""}, {0, 1}, false, "Found 1 textures; 1 faces have none\n"},
