@@ -31,15 +31,8 @@ static bool sameBits(const void* a, const void* b, size_t n)
     return n == 0 || std::memcmp(a, b, n) == 0;
 }
 
-// Every text is read twice: with the scan of the common face line and by the
-// general reading alone. Both must read it alike, down to the refusal's line
-// and words.
-static Parsed parse(const std::string& text, ReadOptions options = ReadOptions())
+static void expectAlike(const Parsed& p, const Parsed& general, const std::string& name)
 {
-    Parsed p = parseOnce(text, options);
-    options.fast = false;
-    Parsed general = parseOnce(text, options);
-    const std::string name = text.substr(0, 80);
     EXPECT_EQ(p.ok, general.ok) << name;
     EXPECT_EQ(p.err.line, general.err.line) << name;
     EXPECT_EQ(p.err.what, general.err.what) << name;
@@ -52,6 +45,22 @@ static Parsed parse(const std::string& text, ReadOptions options = ReadOptions()
     EXPECT_TRUE(p.md.verts.size() == general.md.verts.size() &&
                 sameBits(p.md.verts.data(), general.md.verts.data(), p.md.verts.size() * sizeof(mvertex)))
         << name;
+}
+
+// Every text is read twice: with the scan of the common face line and by the
+// general reading alone. Both must read it alike, down to the refusal's line
+// and words. The scan takes a face only where the text holds room for the
+// longest face line after it, so each text is also read with blanks after
+// its end: then the scan meets the face lines of short texts too.
+static Parsed parse(const std::string& text, ReadOptions options = ReadOptions())
+{
+    const std::string name = text.substr(0, 80);
+    Parsed p = parseOnce(text, options);
+    const std::string padded = text + std::string(48, ' ');
+    Parsed fastPadded = parseOnce(padded, options);
+    options.fast = false;
+    expectAlike(p, parseOnce(text, options), name);
+    expectAlike(fastPadded, parseOnce(padded, options), name + " (with blanks after it)");
     return p;
 }
 
@@ -128,6 +137,8 @@ static std::vector<LayoutCase> layoutCases()
         {"compact face of 30 corners, then only a short material list",
          ten_text + "1;\n" + thirty + "\nMeshMaterialList {}\n", ten, {thirty_face}, 30},
         {"all on one line", "x\nMesh {3;1;2;3;,4;5;6;,7;8;9;;1;3;0,1,2;;}", tri, {{0, 1, 2}}, 3},
+        {"what follows the last face is not a face, however it is written",
+         "x\nMesh {\n3;\n1;2;3;,\n4;5;6;,\n7;8;9;;\n1;\n3; 0, 1, 2;;\n3; 2, 1, 0;,\n3; 2, 1, 0;;\n", tri, {{0, 1, 2}}, 3},
         {"spaces and tabs around separators", "x\nMesh {\n 3 ;\n\t1 ; 2 ;3 ; ,\n4;5;6;,\n7;8;9 ; ;\n\n 1 ;\n 3 ; 0 , 1 ,2 ; ;\n",
          tri, {{0, 1, 2}}, 3},
         {"carriage returns as white space",
@@ -309,10 +320,13 @@ static std::vector<BadCase> refusedCases()
         {head + "1;\n1;2;3;;\n1;\n1; 0;,\n1; 0;;\n", 6, "the face list goes on past its count of 1 faces"},
         {head + "1;\n1;2;3;;\n2;\n1; 0;,\n", 7, "face 1: expected the corner count, found the end of the file"},
         {head + "1;\n1;2;3;;\n1;\n0;;\n", 6, "face 0: the corner count is 0; a face needs at least one corner"},
+        {head + "1;\n1;2;3;;\n1;\n0; 0;;\n", 6, "face 0: the corner count is 0; a face needs at least one corner"},
         {head + "1;\n1;2;3;;\n2;\n-3; 0, 0, 0;,\n1; 0;;\n", 6, "face 0: the corner count is -3; a face needs at least one corner"},
         {head + "1;\n1;2;3;;\n1;\n4000000000; 0;;\n", 6, "face 0: the corner count is larger than the rest of the file could hold"},
         {head + "1;\n1;2;3;;\n1;\n256;" + corners256 + "\n", 6, "face 0: the corner count is 256; the level editor reads at most 255 corners a face"},
         {head + "1;\n1;2;3;;\n1;\n1 0;;\n", 6, "face 0: expected ';' after the corner count, found \"0;;\""},
+        {head + "3;\n1;2;3;,\n4;5;6;,\n7;8;9;;\n1;\n3, 0, 1, 2;;\n", 8, "face 0: expected ';' after the corner count, found \",\""},
+        {head + "3;\n1;2;3;,\n4;5;6;,\n7;8;9;;\n1;\n3;10, 1, 2;;\n", 8, "face 0: vertex index 10 is out of range; the mesh has 3 vertices"},
         // The indices of a face take at least two characters each.
         {head + "3;\n1;2;3;,\n4;5;6;,\n7;8;9;;\n1;\n3;0,1", 8, "face 0: the corner count is larger than the rest of the file could hold"},
         {head + "3;\n1;2;3;,\n4;5;6;,\n7;8;9;;\n1;\n3;0,1,2", 8, "expected ';' in the index list of face 0 after index 2, found the end of the file"},
@@ -321,6 +335,7 @@ static std::vector<BadCase> refusedCases()
         {head + "3;\n1;2;3;,\n4;5;6;,\n7;8;9;;\n1;\n4; 0, 1, 2;;\n", 8, "the index list of face 0 ends after 3 of 4 indices"},
         {head + "3;\n1;2;3;,\n4;5;6;,\n7;8;9;;\n1;\n3; 0, 1, 2, 0;;\n", 8, "the index list of face 0 goes on past its count of 3 indices"},
         {head + "3;\n1;2;3;,\n4;5;6;,\n7;8;9;;\n1;\n3; 0, x, 2;;\n", 8, "face 0: expected vertex index 1 of 3, found \"x,\""},
+        {head + "3;\n1;2;3;,\n4;5;6;,\n7;8;9;;\n2;\n3; 0, 1, 2;,\n3; 0, x, 2;;\n", 9, "face 1: expected vertex index 1 of 3, found \"x,\""},
         {head + "3;\n1;2;3;,\n4;5;6;,\n7;8;9;;\n1;\n3; 0.5, 1, 2;;\n", 8, "expected ',' in the index list of face 0 after index 0, found \".5,\""},
         {head + "3;\n1;2;3;,\n4;5;6;,\n7;8;9;;\n2;\n3; 0, 1, 2;,\n3; 0, -1, 2;;\n", 9, "face 1: vertex index -1 is out of range; the mesh has 3 vertices"},
         {head + "3;\n1;2;3;,\n4;5;6;,\n7;8;9;;\n1;\n3; 0, 3, 2;;\n", 8, "face 0: vertex index 3 is out of range; the mesh has 3 vertices"},
