@@ -58,6 +58,14 @@ TEST(Cli, RefusalsSayWhyAndLeaveEveryFileAsItWas)
     };
     const std::string cube = cubeText(), found = "Found 8 vertices\nFound 6 faces\n";
     const std::string hall = "xof 0303txt 0032\nMesh {\n0;;\n0;;\n}\n";
+    // 32769 vertices at different places, each named by one of 129 faces.
+    std::string wide = "xof\nMesh {\n32769;\n";
+    for (int v = 0; v < 32769; ++v)
+        wide += std::to_string(v) + ";0;0;" + (v < 32768 ? ",\n" : ";\n129;\n");
+    for (int v = 0; v < 32769; ++v)
+        wide += (v % 255 == 0 ? (v ? "\n" : "") + std::to_string(v < 32640 ? 255 : 129) + ";" : "") +
+                std::to_string(v) + (v == 32768 ? ";;\n" : v % 255 == 254 ? ";," : ",");
+    wide += "MeshMaterialList {\n}\n}\n";
     const RefusalCase cases[] = {
         {"no arguments: the help", {}, {}, {}, kHelp},
         {"options alone: the help", {}, {}, {"--textures", "--weld"}, kHelp},
@@ -94,6 +102,9 @@ TEST(Cli, RefusalsSayWhyAndLeaveEveryFileAsItWas)
          {"room"},
          "Using room.orf for output\nFound 3 vertices\nFound 1 faces\n"
          "room.x:8: the index list of face 0 ends after 3 of 4 indices\n"},
+        {"more vertices after welding than a room file holds", {{"room.x", wide}}, {}, {"--weld", "room"},
+         "Using room.orf for output\nFound 32769 vertices\nFound 129 faces\nWelded 32769 vertices into 32769\n"
+         "room.x: after welding, the room has 32769 vertices; a room file holds at most 32768\n"},
     };
     for (const RefusalCase& c : cases) {
         TempDir dir;
@@ -292,6 +303,16 @@ TEST(Cli, TheTextEndsAtItsFirstNul)
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, kStrange);
     EXPECT_FALSE(fs::exists(dir / "cut.orf"));
+    // Cut inside the material list, past what the input check looks for:
+    // the reader meets the end of the text there, not the NUL.
+    text = cubeText();
+    text.insert(text.find("0,\n", text.find("MeshMaterialList {\n1;")) + 3, 1, '\0');
+    writeFile(dir / "list.x", text);
+    run = runTovrek(dir, {"--textures", "list.x"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "Using list.orf for output\nFound 8 vertices\nFound 6 faces\n"
+                       "list.x:83: the material index count is larger than the rest of the file could hold\n");
+    EXPECT_FALSE(fs::exists(dir / "list.orf"));
 }
 
 TEST(Cli, SecondMeshIsReportedAndLeftOut)

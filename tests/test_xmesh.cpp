@@ -337,6 +337,7 @@ static std::vector<BadCase> refusedCases()
         {head + "3;\n1;2;3;,\n4;5;6;,\n7;8;9;;\n1;\n3; 0, x, 2;;\n", 8, "face 0: expected vertex index 1 of 3, found \"x,\""},
         {head + "3;\n1;2;3;,\n4;5;6;,\n7;8;9;;\n2;\n3; 0, 1, 2;,\n3; 0, x, 2;;\n", 9, "face 1: expected vertex index 1 of 3, found \"x,\""},
         {head + "3;\n1;2;3;,\n4;5;6;,\n7;8;9;;\n2;\n3; 0, 1, 2;,\n3; 0, , 2;;\n", 9, "face 1: expected vertex index 1 of 3, found \",\""},
+        {head + "3;\n1;2;3;,\n4;5;6;,\n7;8;9;;\n2;\n3; 0, 1, 2;,\n3; 0, 100000, 2;;\n", 9, "face 1: vertex index 100000 is out of range; the mesh has 3 vertices"},
         {head + "3;\n1;2;3;,\n4;5;6;,\n7;8;9;;\n1;\n3; 0.5, 1, 2;;\n", 8, "expected ',' in the index list of face 0 after index 0, found \".5,\""},
         {head + "3;\n1;2;3;,\n4;5;6;,\n7;8;9;;\n2;\n3; 0, 1, 2;,\n3; 0, -1, 2;;\n", 9, "face 1: vertex index -1 is out of range; the mesh has 3 vertices"},
         {head + "3;\n1;2;3;,\n4;5;6;,\n7;8;9;;\n1;\n3; 0, 3, 2;;\n", 8, "face 0: vertex index 3 is out of range; the mesh has 3 vertices"},
