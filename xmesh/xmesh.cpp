@@ -9,7 +9,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 
 namespace {
 
@@ -612,20 +611,21 @@ bool skipString(stelle& at)
     return quote != nullptr;
 }
 
-// Moves past the rest of the block whose '{' is behind the cursor: to just
-// after its '}', or to the end of the text. Long lists of numbers are passed
-// at the speed of a search: only braces, strings and comments count.
-// The first character in [p, end) that counts for a block's extent: a brace,
-// a quote or what may start a comment; `end` where none does. Searched for a
-// cache-sized stretch at a time, each character's search stopping at the
-// first one found so far: a long list of numbers costs one pass.
+// The characters that count for a block's extent: its braces, a quote, and
+// what may start a comment.
+constexpr char kBlockMarks[] = {'{', '}', '"', '#', '/'};
+
+// The first character in [p, end) that counts for a block's extent; `end`
+// where none does. Searched for a cache-sized stretch at a time, each
+// character's search stopping at the first one found so far: a long list of
+// numbers costs one pass.
 const char* nextMark(const char* p, const char* end)
 {
     const size_t kStretch = size_t(1) << 14;
     for (; p < end; p += kStretch) {
         const char* stop = p + std::min(kStretch, size_t(end - p));
         const char* first = stop;
-        for (char mark : {'{', '}', '"', '#', '/'})
+        for (char mark : kBlockMarks)
             if (const void* q = std::memchr(p, mark, size_t(first - p)))
                 first = static_cast<const char*>(q);
         if (first < stop)
@@ -636,14 +636,17 @@ const char* nextMark(const char* p, const char* end)
     return end;
 }
 
+// Moves past the rest of the block whose '{' is behind the cursor: to just
+// after its '}', or to the end of the text. Long lists of numbers are passed
+// at the speed of a search: only braces, strings and comments count.
 void skipBlock(stelle& at)
 {
     static const struct Marks {
         bool mark[256] = {};
         Marks()
         {
-            for (unsigned char c : {'{', '}', '"', '#', '/'})
-                mark[c] = true;
+            for (char c : kBlockMarks)
+                mark[(unsigned char)c] = true;
         }
     } marks;
     int64_t depth = 1;
