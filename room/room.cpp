@@ -3,6 +3,8 @@
 #include "driver/platform.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <filesystem>
@@ -135,10 +137,14 @@ void WriteRoom(CFILE* file, const mdata* md)
     cf_WriteInt(file, 4);
 }
 
-static void warn(const char* format, int32_t count, int32_t limit)
+// One warning line: "Warning: ", then the format's text.
+static void warn(const char* format, ...)
 {
     std::printf("Warning: ");
-    std::printf(format, count, limit);
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
     std::printf("\n");
 }
 
@@ -155,13 +161,10 @@ void WarnRoomLimits(const mdata* md)
 void WarnTextures(const mdata* md)
 {
     for (const std::string& name : md->textures)
-        if (name.size() > size_t(MAX_TEXTURE_NAME)) {
-            std::printf("Warning: ");
-            std::printf(LONG_TEXTURE_NAME, name.c_str(), MAX_TEXTURE_NAME, std::string(pageName(name)).c_str());
-            std::printf("\n");
-        }
+        if (name.size() > size_t(MAX_TEXTURE_NAME))
+            warn(LONG_TEXTURE_NAME, name.c_str(), MAX_TEXTURE_NAME, std::string(pageName(name)).c_str());
     if (md->textured && md->uvs.empty() && md->numfaces > 0)
-        std::printf("Warning: %s\n", NO_TEXTURE_COORDS);
+        warn("%s", NO_TEXTURE_COORDS);
 }
 
 bool SaveRoom(const char* filename, const mdata* md, std::string& error)
