@@ -175,7 +175,8 @@ static void convertsTexturedAndWelded(std::string_view puf, bool plainOk, const 
         require(md.verts.size() == plain.verts.size() && md.face_verts == plain.face_verts,
                 "the textured reading read another mesh");
     require(md.textured && md.face_textures.size() == md.faces.size(), "a face without its texture");
-    require(md.textures.size() <= 2800 && (md.faces.empty() || !md.textures.empty()), "texture count");
+    require(md.textures.size() <= size_t(EDITOR_MAX_TEXTURES) && (md.faces.empty() || !md.textures.empty()),
+            "texture count");
     for (int16_t texture : md.face_textures)
         require(texture >= 0 && size_t(texture) < md.textures.size(), "a face's texture is no name");
     require(md.uvs.empty() || md.uvs.size() == md.verts.size(), "u, v count");

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "driver/mdata.h"
+#include "room/limits.h"
 
 #include <cstdint>
 #include <cstring>
@@ -79,7 +80,7 @@ inline RoomRead readRoom(const Bytes& b)
                 size_t nul = at;
                 while (nul < b.size() && b[nul] != 0)
                     ++nul;
-                if (nul == b.size() || nul - at > 34)
+                if (nul == b.size() || nul - at > size_t(MAX_TEXTURE_NAME))
                     return bad("texture name unterminated or longer than the editor keeps");
                 r.textures.emplace_back(b.begin() + long(at), b.begin() + long(nul));
                 at = nul + 1;
