@@ -219,10 +219,10 @@ def x_text(mesh, room):
         materials = [m for m in mesh.materials if m is not None]
         listed = [sum(1 for m in mesh.materials[:i] if m is not None) if m is not None else len(materials)
                   for i, m in enumerate(mesh.materials)]
-        indices = [listed[min(max(i, 0), len(listed) - 1)] if listed else 0 for i in mesh.face_materials]
+        indices = [0 if slot is None else listed[slot] for slot in face_slots(mesh)]
     else:
         materials = [m or DEFAULT_MATERIAL for m in mesh.materials] or [DEFAULT_MATERIAL]
-        indices = [min(max(i, 0), len(materials) - 1) if mesh.materials else 0 for i in mesh.face_materials]
+        indices = [0 if slot is None else slot for slot in face_slots(mesh)]
     out.append("  MeshMaterialList {\n    %d;\n    %d;\n" % (len(materials), len(faces)))
     last = len(faces) - 1
     out.extend("    %d%s\n" % (index, ";;" if k == last else ",") for k, index in enumerate(indices))
@@ -252,6 +252,13 @@ def x_text(mesh, room):
     return "".join(out)
 
 
+def face_slots(mesh):
+    """Each face's material slot, as Blender shows it: an index past the last
+    slot is the last; None where the mesh has no slots."""
+    last = len(mesh.materials) - 1
+    return [min(max(i, 0), last) if mesh.materials else None for i in mesh.face_materials]
+
+
 def texture_name(name):
     """The texture name tovrek reads from a material's name given as its
     TextureFilename: after its last '/' or '\\', without the extension of an
@@ -267,7 +274,7 @@ def face_textures(mesh):
     """Each face's texture name, as tovrek reads it: its material's, or ''
     for a face in an empty slot or of a mesh without materials."""
     slots = [texture_name(m[0]) if m is not None else "" for m in mesh.materials]
-    return [slots[min(max(i, 0), len(slots) - 1)] if slots else "" for i in mesh.face_materials]
+    return ["" if slot is None else slots[slot] for slot in face_slots(mesh)]
 
 
 # A texture of the room: its name, and the faces that show it.
