@@ -26,21 +26,31 @@ TEST(RoomWriter, EmptyMeshIsTheBare44ByteFile)
     EXPECT_EQ(RoomFileSize(&md), 44);
 }
 
+// The header and vertex chunks of a room of `faces` faces over the three
+// vertices (1, 2, 3), (-4, 5.5, 0), (0.25, -0.5, 8).
+static Bytes triangleHead(unsigned char faces)
+{
+    return {
+        0x05, 0, 0, 0, 0x0C, 0, 0, 0, 0x04, 0, 0, 0, 0x03, 0, 0, 0, faces, 0, 0, 0,
+        0x01, 0, 0, 0, 0x24, 0, 0, 0,
+        0, 0, 0x80, 0x3F, 0, 0, 0x00, 0x40, 0, 0, 0x40, 0x40,
+        0, 0, 0x80, 0xC0, 0, 0, 0xB0, 0x40, 0, 0, 0x00, 0x00,
+        0, 0, 0x80, 0x3E, 0, 0, 0x00, 0xBF, 0, 0, 0x00, 0x41,
+    };
+}
+
 TEST(RoomWriter, TriangleMatchesTheLayoutByteForByte)
 {
     // Distinct coordinates and an uneven winding, so that swapped or reordered fields show.
     mdata md = makeMesh({{1, 2, 3}, {-4, 5.5f, 0}, {0.25f, -0.5f, 8}}, {{2, 0, 1}});
     const Bytes corner_tail = {0, 0, 0x80, 0x3F, 0, 0, 0x80, 0x3F, 0, 0, 0, 0, 0, 0, 0, 0,
                                0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x3F};
-    Bytes expected = {
-        0x05, 0, 0, 0, 0x0C, 0, 0, 0, 0x04, 0, 0, 0, 0x03, 0, 0, 0, 0x01, 0, 0, 0,
-        0x01, 0, 0, 0, 0x24, 0, 0, 0,
-        0, 0, 0x80, 0x3F, 0, 0, 0x00, 0x40, 0, 0, 0x40, 0x40,
-        0, 0, 0x80, 0xC0, 0, 0, 0xB0, 0x40, 0, 0, 0x00, 0x00,
-        0, 0, 0x80, 0x3E, 0, 0, 0x00, 0xBF, 0, 0, 0x00, 0x41,
+    Bytes expected = triangleHead(1);
+    const Bytes face = {
         0x02, 0, 0, 0, 0x6D, 0, 0, 0,
         0x04, 0x03, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
     };
+    expected.insert(expected.end(), face.begin(), face.end());
     for (unsigned char index : {2, 0, 1}) {
         expected.push_back(index);
         expected.push_back(0);
@@ -62,16 +72,13 @@ TEST(RoomWriter, TexturedRoomMatchesTheLayoutByteForByte)
     md.face_textures = {0, 1};
     md.uvs = {{0.25f, 0.5f}, {-1, 2}, {0, 0}}; // each vertex's, which every corner that names it carries
     const Bytes tail = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x3F}; // 0, 0, 0, 0, alpha 1
-    Bytes expected = {
-        0x05, 0, 0, 0, 0x0C, 0, 0, 0, 0x04, 0, 0, 0, 0x03, 0, 0, 0, 0x02, 0, 0, 0,
-        0x01, 0, 0, 0, 0x24, 0, 0, 0,
-        0, 0, 0x80, 0x3F, 0, 0, 0x00, 0x40, 0, 0, 0x40, 0x40,
-        0, 0, 0x80, 0xC0, 0, 0, 0xB0, 0x40, 0, 0, 0x00, 0x00,
-        0, 0, 0x80, 0x3E, 0, 0, 0x00, 0xBF, 0, 0, 0x00, 0x41,
+    Bytes expected = triangleHead(2);
+    const Bytes textures = {
         // the texture chunk, before the faces: tag 4, length 10, two names
         0x04, 0, 0, 0, 0x0A, 0, 0, 0, 0x02, 0, 0, 0, 'W', 'a', 'l', 'l', 0, 0,
         0x02, 0, 0, 0, 0xDA, 0, 0, 0,
     };
+    expected.insert(expected.end(), textures.begin(), textures.end());
     const Bytes v0 = {0, 0, 0, 0, 0x80, 0x3E, 0, 0, 0x00, 0x3F}, v1 = {1, 0, 0, 0, 0x80, 0xBF, 0, 0, 0x00, 0x40},
                 v2 = {2, 0, 0, 0, 0, 0, 0, 0, 0, 0}; // index, u, v
     const std::vector<std::pair<int, std::vector<Bytes>>> faces = {{0, {v2, v0, v1}}, {1, {v0, v1, v2}}};
