@@ -3,7 +3,7 @@
 
 #include "driver/mdata.h"
 #include "room/cfile.h"
-#include "room/limits.h"
+#include "driver/limits.h"
 
 #include <cstdint>
 #include <string>

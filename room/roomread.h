@@ -4,7 +4,7 @@
 #pragma once
 
 #include "driver/mdata.h"
-#include "room/limits.h"
+#include "driver/limits.h"
 
 #include <cstdint>
 #include <cstring>

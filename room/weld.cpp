@@ -1,6 +1,6 @@
 #include "room/weld.h"
 
-#include "room/limits.h"
+#include "driver/limits.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,6 +1,6 @@
 """tovrek and its Blender add-on state the room file's bounds, the level
 editor's limits and the words of the limit warnings each in their own
-language: room/limits.h and the add-on's limits.py. Both must say the same.
+language: driver/limits.h and the add-on's limits.py. Both must say the same.
 
 Plain Python: runs with python3 alone, no Blender.
 """
@@ -12,7 +12,7 @@ from plain_addon import ROOT, addon_module
 
 limits = addon_module("limits")
 
-HEADER = os.path.join(ROOT, "room", "limits.h")
+HEADER = os.path.join(ROOT, "driver", "limits.h")
 
 
 def header_constants():
@@ -20,16 +20,22 @@ def header_constants():
     with open(HEADER, encoding="utf-8") as f:
         header = f.read()
     string = r'"(?:[^"\\]|\\.)*"'
-    statement = re.compile(r"constexpr (?:int32_t (\w+) = (-?\d+)|char (\w+)\[\] =\s*((?:%s\s*)+));" % string)
+    statement = re.compile(r"constexpr (?:int32_t (\w+) = (-?\d+)|char (\w+)\[\] =\s*((?:%s\s*)+)"
+                           r"|const char\* (\w+)\[\] = \{((?:\s*%s,?)*)\s*\});" % (string, string))
+
+    def text(literal):
+        return literal[1:-1].encode().decode("unicode_escape")
+
     constants = {}
     for match in statement.finditer(header):
         if match[1]:
             constants[match[1]] = int(match[2])
+        elif match[3]:
+            constants[match[3]] = "".join(text(p) for p in re.findall(string, match[4]))
         else:
-            pieces = re.findall(string, match[4])
-            constants[match[3]] = "".join(p[1:-1] for p in pieces).encode().decode("unicode_escape")
+            constants[match[5]] = tuple(text(p) for p in re.findall(string, match[6]))
     if len(constants) != header.count("constexpr"):
-        raise AssertionError("room/limits.h has a constant this test cannot read")
+        raise AssertionError("driver/limits.h has a constant this test cannot read")
     return constants
 
 

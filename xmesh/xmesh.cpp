@@ -1,6 +1,6 @@
 #include "xmesh/xmesh.h"
 
-#include "room/limits.h"
+#include "driver/limits.h"
 
 #include <algorithm>
 #include <cfloat>

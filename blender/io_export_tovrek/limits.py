@@ -1,6 +1,6 @@
 # What a room file and the level editor can take, and the words for a room
 # beyond the editor's limits: the twins, under the same names, of tovrek's
-# room/limits.h. tests/test_limits.py holds the two equal. Plain Python.
+# driver/limits.h. tests/test_limits.py holds the two equal. Plain Python.
 
 # The room file keeps a vertex index in a 16-bit field that the level editor
 # reads as signed: a larger index lands outside its vertex array.
@@ -20,6 +20,9 @@ EDITOR_MAX_CORNERS = 64
 EDITOR_MAX_TEXTURES = 2800
 # The level editor keeps this many bytes of a texture's name.
 MAX_TEXTURE_NAME = 34
+# The extensions of image files, which a texture's file name drops, in any
+# case, to give the name of the level editor's texture page.
+IMAGE_EXTENSIONS = (".png", ".tga", ".jpg", ".jpeg", ".bmp", ".dds", ".ogf")
 
 # A warning for each of those limits that a room exceeds: the room's count,
 # then the limit.

@@ -24,6 +24,9 @@ constexpr int32_t EDITOR_MAX_CORNERS = 64;
 constexpr int32_t EDITOR_MAX_TEXTURES = 2800;
 // The level editor keeps this many bytes of a texture's name.
 constexpr int32_t MAX_TEXTURE_NAME = 34;
+// The extensions of image files, which a texture's file name drops, in any
+// case, to give the name of the level editor's texture page.
+constexpr const char* IMAGE_EXTENSIONS[] = {".png", ".tga", ".jpg", ".jpeg", ".bmp", ".dds", ".ogf"};
 
 // A warning for each of those limits that a room exceeds: the room's count,
 // then the limit.
