@@ -99,7 +99,6 @@ static int run(const std::vector<std::string>& args)
 
     // One pass finds where the text ends and what the input check looks for.
     TextScan scan = ScanText(puf.text);
-    puf.text = puf.text.substr(0, scan.length);
     if (!TestInfile(scan))
         leave();
 
@@ -107,7 +106,7 @@ static int run(const std::vector<std::string>& args)
     ReadError readerr;
     bool read = false, welded = true;
     try {
-        read = DateiLesen(&md, puf, &readerr, options);
+        read = DateiLesen(&md, scan.text, &readerr, options);
         if (read && options.weld)
             welded = Weld(&md, error);
     } catch (const std::bad_alloc&) {

@@ -5,6 +5,7 @@
 #include "room/room.h"
 #include "room/roomread.h"
 #include "room/weld.h"
+#include "tests/reading.h"
 #include "xmesh/xmesh.h"
 
 #include <array>
@@ -57,9 +58,16 @@ static Bytes writtenThroughAFile(const mdata& md)
     return bytes;
 }
 
+static Reading read(std::string_view puf, const ReadOptions& options)
+{
+    Reading r;
+    r.ok = DateiLesen(&r.md, puf, &r.err, options);
+    return r;
+}
+
 // Files from Windows reach the reader with their CR LF line ends: each must
 // read exactly as the same text with LF line ends, refused or accepted alike.
-static void readsTheSameWithCrLf(std::string_view puf, bool ok, const mdata& md, const ReadError& err)
+static void readsTheSameWithCrLf(std::string_view puf, const Reading& plain)
 {
     if (puf.find('\r') != std::string_view::npos)
         return;
@@ -67,78 +75,30 @@ static void readsTheSameWithCrLf(std::string_view puf, bool ok, const mdata& md,
     for (char c : puf)
         windows += c == '\n' ? std::string("\r\n") : std::string(1, c);
     require(TestInfile(windows), "a CR LF text fails the check its LF text passes");
-    mdata other;
-    ReadError why;
-    bool read = DateiLesen(&other, windows, &why);
-    require(read == ok && why.line == err.line && why.what == err.what, "a CR LF text reads differently");
-    if (!ok)
-        return;
-    require(other.verts.size() == md.verts.size() && other.face_verts == md.face_verts, "a CR LF mesh differs");
-    for (size_t i = 0; i < md.verts.size(); ++i)
-        require(std::memcmp(&other.verts[i], &md.verts[i], sizeof(mvertex)) == 0, "a CR LF vertex differs");
-    for (size_t i = 0; i < md.faces.size(); ++i)
-        require(other.faces[i].num_verts == md.faces[i].num_verts, "a CR LF face differs");
-
-    mdata textured, texturedWindows;
-    ReadError texturedErr;
-    bool texturedOk = DateiLesen(&textured, puf, &texturedErr, ReadOptions{true, false});
-    read = DateiLesen(&texturedWindows, windows, &why, ReadOptions{true, false});
-    require(read == texturedOk && why.line == texturedErr.line && why.what == texturedErr.what,
-            "a textured CR LF text reads differently");
-    require(textured.textures == texturedWindows.textures && textured.face_textures == texturedWindows.face_textures &&
-                textured.uvs.size() == texturedWindows.uvs.size() &&
-                (textured.uvs.empty() ||
-                 std::memcmp(textured.uvs.data(), texturedWindows.uvs.data(), textured.uvs.size() * sizeof(muv)) == 0),
-            "a textured CR LF mesh differs");
+    require(difference(read(windows, kPlain), plain).empty(), "a CR LF text reads differently");
+    require(difference(read(windows, kTextured), read(puf, kTextured)).empty(), "a textured CR LF text reads differently");
 }
 
 // The one pass finds what plain searches of the text find, one after the other.
 static void scansAsSearchesDo(std::string_view file, const TextScan& scan)
 {
     std::string_view text = file.substr(0, std::min(file.find('\0'), file.size()));
-    require(scan.length == text.size(), "the scan ends the text elsewhere");
+    require(scan.text.data() == file.data() && scan.text.size() == text.size(), "the scan ends the text elsewhere");
     size_t marker = text.find(MESH_MARKER);
     size_t list = marker == text.npos ? text.npos : text.find("MeshMaterialList", marker + 1);
     size_t second = list == text.npos ? text.npos : text.find(MESH_MARKER, list + 1);
     require(scan.marker == marker && scan.list == list && scan.second == second, "the scan finds other landmarks");
 }
 
-// The scan of the common face line and the general reading read every text
+// The scans of the common spellings and the general reading read every text
 // alike: the same mesh, or the same refusal at the same line.
-static void readsTheSameWithoutTheScan(std::string_view puf, bool ok, const mdata& md, const ReadError& err)
+static void readsTheSameWithoutTheScans(std::string_view puf, const Reading& plain)
 {
-    for (int variant = 0; variant < 4; ++variant) {
-        ReadOptions options;
-        options.weld = variant & 1;
-        options.textures = variant & 2;
-        mdata scanned, general;
-        ReadError scannedErr, generalErr;
-        const mdata* fast = &md;
-        const ReadError* fastErr = &err;
-        bool fastOk = ok;
-        if (variant) {
-            fastOk = DateiLesen(&scanned, puf, &scannedErr, options);
-            fast = &scanned;
-            fastErr = &scannedErr;
-        }
-        options.fast = false;
-        bool generalOk = DateiLesen(&general, puf, &generalErr, options);
-        require(fastOk == generalOk && fastErr->line == generalErr.line && fastErr->what == generalErr.what,
-                "the scan and the general reading refuse differently");
-        require(fast->face_verts == general.face_verts && fast->faces.size() == general.faces.size() &&
-                    fast->verts.size() == general.verts.size() && fast->textures == general.textures &&
-                    fast->face_textures == general.face_textures && fast->uvs.size() == general.uvs.size(),
-                "the scan and the general reading read different meshes");
-        for (size_t i = 0; i < general.faces.size(); ++i)
-            require(fast->faces[i].num_verts == general.faces[i].num_verts &&
-                        fast->faces[i].first == general.faces[i].first,
-                    "the scan and the general reading read different faces");
-        for (size_t i = 0; i < general.verts.size(); ++i)
-            require(std::memcmp(&fast->verts[i], &general.verts[i], sizeof(mvertex)) == 0,
-                    "the scan and the general reading read different vertices");
-        for (size_t i = 0; i < general.uvs.size(); ++i)
-            require(std::memcmp(&fast->uvs[i], &general.uvs[i], sizeof(muv)) == 0,
-                    "the scan and the general reading read different u, v");
+    const ReadOptions readings[] = {kPlain, ReadOptions{false, true}, kTextured, kTexturedWelded};
+    for (const ReadOptions& options : readings) {
+        const Reading scanned = &options == &readings[0] ? plain : read(puf, options);
+        require(difference(scanned, read(puf, withoutScans(options))).empty(),
+                "the scans and the general reading read the text differently");
     }
 }
 
@@ -166,7 +126,7 @@ static void convertsTexturedAndWelded(std::string_view puf, bool plainOk, const 
 {
     mdata md;
     ReadError err;
-    bool ok = DateiLesen(&md, puf, &err, ReadOptions{true, true});
+    bool ok = DateiLesen(&md, puf, &err, kTexturedWelded);
     if (!ok) {
         require(!err.what.empty() && err.line >= 1, "a textured refusal without a message");
         return;
@@ -235,18 +195,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The program's text ends at the file's first NUL byte, which the scan finds.
     std::string_view input(reinterpret_cast<const char*>(data), size);
     TextScan scan = ScanText(input);
-    std::string_view puf = input.substr(0, scan.length);
+    std::string_view puf = scan.text;
     scansAsSearchesDo(input, scan);
     if (!TestInfile(scan))
         return 0;
 
-    mdata md;
-    ReadError err;
-    bool ok = DateiLesen(&md, puf, &err);
-    readsTheSameWithoutTheScan(puf, ok, md, err);
-    readsTheSameWithCrLf(puf, ok, md, err);
-    convertsTexturedAndWelded(puf, ok, md);
-    if (!ok) {
+    const Reading plain = read(puf, kPlain);
+    readsTheSameWithoutTheScans(puf, plain);
+    readsTheSameWithCrLf(puf, plain);
+    convertsTexturedAndWelded(puf, plain.ok, plain.md);
+    const mdata& md = plain.md;
+    const ReadError& err = plain.err;
+    if (!plain.ok) {
         require(!err.what.empty() && err.line >= 1, "a refusal without a message");
         return 0;
     }

@@ -1,3 +1,4 @@
+#include "reading.h"
 #include "support.h"
 #include "xmesh/xmesh.h"
 
@@ -7,10 +8,7 @@
 #include <cmath>
 #include <memory>
 
-struct Parsed {
-    bool ok = false;
-    mdata md;
-    ReadError err;
+struct Parsed : Reading {
     std::string console;
 };
 
@@ -26,42 +24,85 @@ static Parsed parseOnce(const std::string& text, const ReadOptions& options)
     return p;
 }
 
-static bool sameBits(const void* a, const void* b, size_t n)
+static void expectAlike(const Parsed& p, const Parsed& other, const std::string& name)
 {
-    return n == 0 || std::memcmp(a, b, n) == 0;
+    EXPECT_EQ(difference(p, other), "") << name;
+    EXPECT_EQ(p.console, other.console) << name;
 }
 
-static void expectAlike(const Parsed& p, const Parsed& general, const std::string& name)
-{
-    EXPECT_EQ(p.ok, general.ok) << name;
-    EXPECT_EQ(p.err.line, general.err.line) << name;
-    EXPECT_EQ(p.err.what, general.err.what) << name;
-    EXPECT_EQ(p.console, general.console) << name;
-    EXPECT_EQ(p.md.face_verts, general.md.face_verts) << name;
-    EXPECT_EQ(p.md.faces.size(), general.md.faces.size()) << name;
-    EXPECT_TRUE(p.md.faces.size() == general.md.faces.size() &&
-                sameBits(p.md.faces.data(), general.md.faces.data(), p.md.faces.size() * sizeof(mface)))
-        << name;
-    EXPECT_TRUE(p.md.verts.size() == general.md.verts.size() &&
-                sameBits(p.md.verts.data(), general.md.verts.data(), p.md.verts.size() * sizeof(mvertex)))
-        << name;
-}
-
-// Every text is read twice: with the scan of the common face line and by the
+// Every text is read twice: with the scans of the common spellings and by the
 // general reading alone. Both must read it alike, down to the refusal's line
-// and words. The scan takes a face only where the text holds room for the
-// longest face line after it, so each text is also read with blanks after
-// its end: then the scan meets the face lines of short texts too.
-static Parsed parse(const std::string& text, ReadOptions options = ReadOptions())
+// and words. The scans take a line only where the text holds room for the
+// longest such line after it, so each text is also read with blanks after
+// its end: then the scans meet the lines of short texts too.
+static Parsed parse(const std::string& text, const ReadOptions& options = kPlain)
 {
     const std::string name = text.substr(0, 80);
     Parsed p = parseOnce(text, options);
     const std::string padded = text + std::string(48, ' ');
-    Parsed fastPadded = parseOnce(padded, options);
-    options.fast = false;
-    expectAlike(p, parseOnce(text, options), name);
-    expectAlike(fastPadded, parseOnce(padded, options), name + " (with blanks after it)");
+    expectAlike(p, parseOnce(text, withoutScans(options)), name);
+    expectAlike(parseOnce(padded, options), parseOnce(padded, withoutScans(options)), name + " (with blanks after it)");
     return p;
+}
+
+// Cut at every byte, `text` either converts whole, as `whole` then checks, or
+// is refused with a message; nothing in between, and nothing read past the end.
+template <typename Whole>
+static void expectEveryPrefixWholeOrRefused(const std::string& text, const ReadOptions& options,
+                                            const std::string& name, Whole whole)
+{
+    testing::internal::CaptureStdout();
+    for (size_t n = 0; n <= text.size(); ++n) {
+        // A copy of exactly n bytes, so that the sanitizer sees any read past the end.
+        std::unique_ptr<char[]> cut(new char[n ? n : 1]);
+        std::memcpy(cut.get(), text.data(), n);
+        std::string_view prefix(cut.get(), n);
+        TestInfile(prefix);
+        mdata md;
+        ReadError err;
+        const std::string where = name + ", cut at " + std::to_string(n);
+        if (DateiLesen(&md, prefix, &err, options)) {
+            whole(md, where);
+        } else {
+            EXPECT_FALSE(err.what.empty()) << where;
+            EXPECT_GE(err.line, 1) << where;
+        }
+    }
+    testing::internal::GetCapturedStdout();
+}
+
+static std::string withLineEnds(const std::string& text, const std::string& end)
+{
+    std::string out;
+    for (char c : text)
+        out += c == '\n' ? end : std::string(1, c);
+    return out;
+}
+
+// Files from Windows come with CR LF line ends, which reach the reader as they
+// are: every text reads exactly as its text with LF line ends, accepted or
+// refused alike, down to the line and the words of the message. In CR CR LF
+// the first CR is white space, which a blank stands in for.
+static void expectCrLfReadsAsLf(const std::vector<std::string>& texts, const ReadOptions& options)
+{
+    for (const std::string& text : texts) {
+        if (text.find('\r') != std::string::npos)
+            continue; // a text with carriage returns of its own has no LF text to compare with
+        const std::pair<const char*, const char*> ends[] = {{"\r\n", "\n"}, {"\r\r\n", " \n"}};
+        for (const auto& [end, lf_end] : ends) {
+            std::string windows = withLineEnds(text, end), unix = withLineEnds(text, lf_end);
+            const std::string name = text.substr(0, 60) + (std::string(end) == "\r\n" ? " (CR LF)" : " (CR CR LF)");
+            testing::internal::CaptureStdout();
+            EXPECT_EQ(TestInfile(windows), TestInfile(unix)) << name;
+            testing::internal::GetCapturedStdout();
+            Parsed p = parse(windows, options);
+            // Inside a texture's file name the first CR is a character of the name, which the blank stands for too.
+            for (std::string& texture : p.md.textures)
+                for (size_t at; (at = texture.find("\r\n")) != std::string::npos;)
+                    texture.replace(at, 2, " \n");
+            expectAlike(p, parse(unix, options), name);
+        }
+    }
 }
 
 static std::vector<std::vector<int>> facesOf(const mdata& md)
@@ -403,45 +444,17 @@ TEST(MeshReader, NormalsAreReadWhereTheyCanBeAndNeverStopAConversion)
     }
 }
 
-// Cut at every byte, each text either converts to its whole mesh or is
-// refused with a message; nothing in between, and nothing read past the end.
 TEST(MeshReader, EveryPrefixConvertsWholeOrIsRefused)
 {
     std::vector<LayoutCase> texts = layoutCases();
     texts.push_back({"the example cube", cubeText(), cubeVerts(), cubeFaces(), 4});
-    testing::internal::CaptureStdout();
-    for (const LayoutCase& c : texts) {
-        for (size_t n = 0; n <= c.text.size(); ++n) {
-            // A copy of exactly n bytes, so that the sanitizer sees any read past the end.
-            std::unique_ptr<char[]> cut(new char[n ? n : 1]);
-            std::memcpy(cut.get(), c.text.data(), n);
-            std::string_view prefix(cut.get(), n);
-            TestInfile(prefix);
-            mdata md;
-            ReadError err;
-            if (DateiLesen(&md, prefix, &err)) {
-                EXPECT_EQ(md.verts.size(), c.verts.size()) << c.name << ", cut at " << n;
-                EXPECT_EQ(facesOf(md), c.faces) << c.name << ", cut at " << n;
-            } else {
-                EXPECT_FALSE(err.what.empty()) << c.name << ", cut at " << n;
-                EXPECT_GE(err.line, 1) << c.name << ", cut at " << n;
-            }
-        }
-    }
-    testing::internal::GetCapturedStdout();
+    for (const LayoutCase& c : texts)
+        expectEveryPrefixWholeOrRefused(c.text, kPlain, c.name, [&](const mdata& md, const std::string& where) {
+            EXPECT_EQ(md.verts.size(), c.verts.size()) << where;
+            EXPECT_EQ(facesOf(md), c.faces) << where;
+        });
 }
 
-static std::string withLineEnds(const std::string& text, const std::string& end)
-{
-    std::string out;
-    for (char c : text)
-        out += c == '\n' ? end : std::string(1, c);
-    return out;
-}
-
-// Files from Windows come with CR LF line ends, which reach the reader as they
-// are: every text reads exactly as its text with LF line ends, accepted or
-// refused alike, down to the line and the words of the message.
 TEST(MeshReader, CrLfTextsReadExactlyAsLfTexts)
 {
     std::vector<std::string> texts = {cubeText()};
@@ -449,30 +462,7 @@ TEST(MeshReader, CrLfTextsReadExactlyAsLfTexts)
         texts.push_back(c.text);
     for (const BadCase& c : refusedCases())
         texts.push_back(c.text);
-    for (const std::string& text : texts) {
-        if (text.find('\r') != std::string::npos)
-            continue; // a text with carriage returns of its own has no LF text to compare with
-        // CR LF reads as LF. In CR CR LF the first CR is white space, which a blank stands in for.
-        const std::pair<const char*, const char*> ends[] = {{"\r\n", "\n"}, {"\r\r\n", " \n"}};
-        for (const auto& [end, lf_end] : ends) {
-            std::string windows = withLineEnds(text, end), unix = withLineEnds(text, lf_end);
-            Parsed p = parse(windows), lf = parse(unix);
-            std::string name = text.substr(0, 60);
-            testing::internal::CaptureStdout();
-            EXPECT_EQ(TestInfile(windows), TestInfile(unix)) << name;
-            testing::internal::GetCapturedStdout();
-            ASSERT_EQ(p.ok, lf.ok) << name;
-            EXPECT_EQ(p.err.what, lf.err.what) << name;
-            EXPECT_EQ(p.err.line, lf.err.line) << name;
-            EXPECT_EQ(p.console, lf.console) << name;
-            if (!p.ok)
-                continue;
-            EXPECT_EQ(facesOf(p.md), facesOf(lf.md)) << name;
-            ASSERT_EQ(p.md.verts.size(), lf.md.verts.size()) << name;
-            for (size_t i = 0; i < p.md.verts.size(); ++i)
-                EXPECT_EQ(std::memcmp(&p.md.verts[i], &lf.md.verts[i], sizeof(mvertex)), 0) << name << " vertex " << i;
-        }
-    }
+    expectCrLfReadsAsLf(texts, kPlain);
 }
 
 struct CheckCase {
@@ -549,7 +539,8 @@ TEST(InputCheck, OnePassFindsTheEndAndTheLandmarks)
         std::unique_ptr<char[]> exact(new char[c.file.size() ? c.file.size() : 1]);
         std::memcpy(exact.get(), c.file.data(), c.file.size());
         TextScan scan = ScanText(std::string_view(exact.get(), c.file.size()));
-        EXPECT_EQ(scan.length, c.length) << c.name;
+        EXPECT_EQ(scan.text.data(), exact.get()) << c.name;
+        EXPECT_EQ(scan.text.size(), c.length) << c.name;
         EXPECT_EQ(scan.marker, c.marker) << c.name;
         EXPECT_EQ(scan.list, c.list) << c.name;
         EXPECT_EQ(scan.second, c.second) << c.name;
@@ -727,7 +718,7 @@ static bool operator==(const muv& a, const muv& b)
 TEST(TextureReader, ReadsEveryLayoutAsItStands)
 {
     for (const TexturedCase& c : texturedCases()) {
-        Parsed p = parse(c.text, ReadOptions{true, false});
+        Parsed p = parse(c.text, kTextured);
         ASSERT_TRUE(p.ok) << c.name << ": line " << p.err.line << ": " << p.err.what;
         EXPECT_TRUE(p.md.textured) << c.name;
         EXPECT_EQ(p.md.textures, c.textures) << c.name;
@@ -823,7 +814,7 @@ static std::vector<BadCase> refusedTextureCases()
 TEST(TextureReader, RefusesWhatItCannotReadAsStated)
 {
     for (const BadCase& c : refusedTextureCases()) {
-        Parsed p = parse(c.text, ReadOptions{true, false});
+        Parsed p = parse(c.text, kTextured);
         EXPECT_FALSE(p.ok) << c.text;
         EXPECT_EQ(p.err.what, c.what) << c.text;
         EXPECT_EQ(p.err.line, c.line) << c.what;
@@ -845,7 +836,7 @@ TEST(TextureReader, AtMost2800TexturesAndEachLongNameWhole)
         }
         text += "MeshMaterialList {\n" + std::to_string(count) + ";\n" + std::to_string(count) + ";\n" + indices +
                 materials + "}\n}\n";
-        Parsed p = parse(text, ReadOptions{true, false});
+        Parsed p = parse(text, kTextured);
         if (count == 2800) {
             ASSERT_TRUE(p.ok) << p.err.what;
             EXPECT_EQ(p.md.textures.size(), 2800u);
@@ -860,34 +851,20 @@ TEST(TextureReader, AtMost2800TexturesAndEachLongNameWhole)
     // A long name is read whole: the writer keeps what the editor keeps, and says so.
     const std::string longName(60, 'n');
     Parsed p = parse(texturedMesh(materialList("1;\n1;\n0;;", material("Material A", longName + ".tga"))),
-                     ReadOptions{true, false});
+                     kTextured);
     ASSERT_TRUE(p.ok) << p.err.what;
     EXPECT_EQ(p.md.textures, std::vector<std::string>{longName});
 }
 
-// Cut at every byte, each textured text either converts to its whole mesh or
-// is refused with a message; nothing read past the end.
 TEST(TextureReader, EveryPrefixConvertsWholeOrIsRefused)
 {
-    testing::internal::CaptureStdout();
-    for (const TexturedCase& c : texturedCases()) {
-        for (size_t n = 0; n <= c.text.size(); ++n) {
-            std::unique_ptr<char[]> cut(new char[n ? n : 1]);
-            std::memcpy(cut.get(), c.text.data(), n);
-            mdata md;
-            ReadError err;
-            if (DateiLesen(&md, std::string_view(cut.get(), n), &err, ReadOptions{true, true})) {
-                EXPECT_EQ(md.face_textures.size(), 2u) << c.name << ", cut at " << n;
-                EXPECT_TRUE(md.uvs.empty() || md.uvs.size() == 4) << c.name << ", cut at " << n;
-            } else {
-                EXPECT_FALSE(err.what.empty()) << c.name << ", cut at " << n;
-            }
-        }
-    }
-    testing::internal::GetCapturedStdout();
+    for (const TexturedCase& c : texturedCases())
+        expectEveryPrefixWholeOrRefused(c.text, kTexturedWelded, c.name, [&](const mdata& md, const std::string& where) {
+            EXPECT_EQ(md.face_textures.size(), 2u) << where;
+            EXPECT_TRUE(md.uvs.empty() || md.uvs.size() == 4) << where;
+        });
 }
 
-// Windows line ends read as LF line ends here too.
 TEST(TextureReader, CrLfTextsReadExactlyAsLfTexts)
 {
     std::vector<std::string> texts;
@@ -895,12 +872,5 @@ TEST(TextureReader, CrLfTextsReadExactlyAsLfTexts)
         texts.push_back(c.text);
     for (const BadCase& c : refusedTextureCases())
         texts.push_back(c.text);
-    for (const std::string& text : texts) {
-        Parsed p = parse(withLineEnds(text, "\r\n"), ReadOptions{true, false}), lf = parse(text, ReadOptions{true, false});
-        ASSERT_EQ(p.ok, lf.ok) << text;
-        EXPECT_EQ(p.err.what, lf.err.what) << text;
-        EXPECT_EQ(p.err.line, lf.err.line) << text;
-        EXPECT_EQ(p.md.textures, lf.md.textures) << text;
-        EXPECT_TRUE(p.md.uvs == lf.md.uvs) << text;
-    }
+    expectCrLfReadsAsLf(texts, kTextured);
 }

@@ -16,12 +16,13 @@ struct ReadError {
     std::string what; // what was expected there and what stood there instead
 };
 
-// What one pass over a loaded file finds: where its text ends, at its first
+// What one pass over a loaded file finds: its text, which ends at its first
 // NUL byte or else at the file's end, and the landmarks the input check looks
 // for: the first mesh marker, the first "MeshMaterialList" after it, and the
-// first mesh marker after that; npos for each one the text lacks.
+// first mesh marker after that, as offsets into the text; npos for each one
+// the text lacks.
 struct TextScan {
-    size_t length = 0;
+    std::string_view text;
     size_t marker = std::string_view::npos;
     size_t list = std::string_view::npos;
     size_t second = std::string_view::npos;
@@ -44,9 +45,11 @@ bool TestInfile(std::string_view puf);
 struct ReadOptions {
     bool textures = false; // the mesh's texture coordinates and material list, for a textured room
     bool weld = false;     // the vertices are to be welded: indices beyond MAX_ROOM_INDEX are left to that
-    bool fast = true;      // common spellings (the face line, a short decimal) read by scans of their
-                           // own; off only to hold them against the general reading, which reads
-                           // every text alike
+    // A test seam: common spellings (the face line, the material index, a
+    // short decimal) are read by scans of their own, which this turns off, so
+    // that tests can hold them against the general reading, which reads every
+    // text alike.
+    bool test_without_scans = false;
 };
 
 // Reads the first mesh block into `md`, printing the vertex and face counts
