@@ -33,8 +33,8 @@ enum class LoadResult { ok, not_found, failed };
 // text ends (at its first NUL byte) in the one pass it makes over it anyway.
 // CR LF pairs stay as they are: the reader reads each as the one line end it
 // stands for, so a file of either kind reads the same, and neither is copied.
-// On `failed`, `error` holds a message line.
-LoadResult LoadText(const std::string& name, TextBuffer& puf, std::string& error);
+// On `failed`, `why` says why. A file too large for memory throws bad_alloc.
+LoadResult LoadText(const std::string& name, TextBuffer& puf, std::string& why);
 
 // True when both names lead to one existing file.
 bool SameFile(const std::string& a, const std::string& b);

@@ -5,17 +5,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <new>
+#include <memory>
 #include <system_error>
 
 namespace fs = std::filesystem;
-
-// Loading `name` failed: `error` becomes the message line that says why.
-static LoadResult loadFailed(std::string& error, const std::string& name, const char* why)
-{
-    error = name + ": " + why + "\n";
-    return LoadResult::failed;
-}
 
 // Reads what is left of `file` into `bytes`: for what cannot be mapped, such
 // as a pipe, whose size is known only at its end.
@@ -34,33 +27,31 @@ static bool readAll(std::FILE* file, std::vector<char>& bytes)
     return !std::ferror(file);
 }
 
-LoadResult LoadText(const std::string& name, TextBuffer& puf, std::string& error)
+LoadResult LoadText(const std::string& name, TextBuffer& puf, std::string& why)
 {
     fs::path path = FilePath(name);
     std::error_code ec;
     // Some systems open a folder for reading and only fail on the first read;
     // ask first so that every platform says the same.
-    if (fs::is_directory(path, ec))
-        return loadFailed(error, name, "cannot read it: it is a folder, not a file");
+    if (fs::is_directory(path, ec)) {
+        why = "cannot read it: it is a folder, not a file";
+        return LoadResult::failed;
+    }
 
-    std::FILE* infile = OpenFile(path, "rb");
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> infile(OpenFile(path, "rb"), std::fclose);
     if (!infile)
         return LoadResult::not_found;
-
-    LoadResult result = LoadResult::ok;
-    if (MapFile(infile, puf.mapping)) {
+    if (MapFile(infile.get(), puf.mapping)) {
         puf.text = std::string_view(puf.mapping.data, puf.mapping.size);
-    } else {
-        try {
-            if (!readAll(infile, puf.bytes))
-                result = loadFailed(error, name, "reading it failed");
-            puf.text = std::string_view(puf.bytes.data(), puf.bytes.size());
-        } catch (const std::bad_alloc&) {
-            result = loadFailed(error, name, "cannot read it: it is too large for this computer's memory");
-        }
+        return LoadResult::ok;
     }
-    std::fclose(infile);
-    return result;
+    bool read = readAll(infile.get(), puf.bytes);
+    puf.text = std::string_view(puf.bytes.data(), puf.bytes.size());
+    if (!read) {
+        why = "reading it failed";
+        return LoadResult::failed;
+    }
+    return LoadResult::ok;
 }
 
 bool SameFile(const std::string& a, const std::string& b)

@@ -36,6 +36,12 @@ static void hilfe()
     std::exit(1);
 }
 
+// A failure about one file: "NAME: why", or "NAME:LINE: why" for a line of the input.
+[[noreturn]] static void fail(const std::string& name, const std::string& why, int line = 0)
+{
+    fail(name + (line ? ":" + std::to_string(line) : "") + ": " + why + "\n");
+}
+
 [[noreturn]] static void leave()
 {
     fail("file looks strange. I leave\n\n");
@@ -80,47 +86,50 @@ static int run(const std::vector<std::string>& args)
 
     // Opening such a name opens a device, which may never answer.
     if (IsDeviceName(FilePath(outdatname)))
-        fail(outdatname + ": cannot create the room file: it is the name of a device on Windows, not of a file\n");
+        fail(outdatname, "cannot create the room file: it is the name of a device on Windows, not of a file");
 
-    TextBuffer puf;
-    std::string error;
-    LoadResult loaded = LoadText(indatname, puf, error);
-    if (loaded == LoadResult::not_found)
-        fail("file not found\n");
-    if (loaded == LoadResult::failed)
-        fail(error);
-
-    // The room file would replace the very text it was made from.
-    if (SameFile(indatname, outdatname))
-        fail(outdatname + ": this is the input file; name another output file\n");
-    // Two .x files dropped onto the program at once arrive as input and output.
-    if (IsDirectXText(outdatname))
-        fail(outdatname + ": this is a DirectX text file, not a room file; name another output file\n");
-
-    // One pass finds where the text ends and what the input check looks for.
-    TextScan scan = ScanText(puf.text);
-    if (!TestInfile(scan))
-        leave();
-
-    mdata md;
-    ReadError readerr;
-    bool read = false, welded = true;
+    // Each stage says why it stops, and where in the input; the message is
+    // made here. Running out of memory stops whichever stage is running.
+    const std::string* at = &indatname;
+    std::string tooLarge = "cannot read it: it is too large for this computer's memory";
     try {
-        read = DateiLesen(&md, scan.text, &readerr, options);
-        if (read && options.weld)
-            welded = Weld(&md, error);
-    } catch (const std::bad_alloc&) {
-        fail(indatname + ": the mesh is too large for this computer's memory\n");
-    }
-    if (!read)
-        fail(indatname + ":" + std::to_string(readerr.line) + ": " + readerr.what + "\n");
-    if (!welded)
-        fail(indatname + ": " + error + "\n");
-    WarnRoomLimits(&md);
-    WarnTextures(&md);
+        TextBuffer puf;
+        std::string why;
+        LoadResult loaded = LoadText(indatname, puf, why);
+        if (loaded == LoadResult::not_found)
+            fail("file not found\n");
+        if (loaded == LoadResult::failed)
+            fail(indatname, why);
 
-    if (!SaveRoom(outdatname.c_str(), &md, error))
-        fail(error);
+        // The room file would replace the very text it was made from.
+        if (SameFile(indatname, outdatname))
+            fail(outdatname, "this is the input file; name another output file");
+        // Two .x files dropped onto the program at once arrive as input and output.
+        if (IsDirectXText(outdatname))
+            fail(outdatname, "this is a DirectX text file, not a room file; name another output file");
+
+        // One pass finds where the text ends and what the input check looks for.
+        TextScan scan = ScanText(puf.text);
+        if (!TestInfile(scan))
+            leave();
+
+        tooLarge = "the mesh is too large for this computer's memory";
+        mdata md;
+        ReadError err;
+        if (!DateiLesen(&md, scan.text, &err, options))
+            fail(indatname, err.what, err.line);
+        if (options.weld && !Weld(&md, why))
+            fail(indatname, why);
+        WarnRoomLimits(&md);
+        WarnTextures(&md);
+
+        at = &outdatname;
+        tooLarge = "the room is too large for this computer's memory" + std::string(NOTHING_WRITTEN);
+        if (!SaveRoom(outdatname.c_str(), &md, why))
+            fail(outdatname, why);
+    } catch (const std::bad_alloc&) {
+        fail(*at, tooLarge);
+    }
     return 0;
 }
 

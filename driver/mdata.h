@@ -41,7 +41,7 @@ typedef struct tagmdata {
     std::vector<muv> uvs;               // each vertex's u, v, as the text numbers the vertices; empty
                                         // where the mesh has no texture coordinates
 
-    // Once welded: the room's vertex for each vertex the text numbers, which
+    // Once welded: the room vertex of each vertex the text numbers, which
     // face_verts and uvs go on naming; numverts and verts are then the room's.
-    std::vector<int32_t> welded;
+    std::vector<int32_t> room_vertex;
 } mdata;

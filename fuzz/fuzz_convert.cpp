@@ -152,10 +152,10 @@ static void convertsTexturedAndWelded(std::string_view puf, bool plainOk, const 
     require(md.numverts <= MAX_ROOM_INDEX + 1 && md.verts.size() == size_t(md.numverts), "welded vertex count");
     // The corners go on naming the text's vertices, with their u, v.
     require(md.face_verts == unwelded.face_verts && md.uvs.size() == unwelded.uvs.size(), "welding lost a corner");
-    require(md.welded.size() == unwelded.verts.size(), "the weld maps another count of vertices");
+    require(md.room_vertex.size() == unwelded.verts.size(), "the weld maps another count of vertices");
     std::vector<bool> used(md.verts.size());
     for (int32_t vertex : md.face_verts) {
-        int32_t index = md.welded[size_t(vertex)];
+        int32_t index = md.room_vertex[size_t(vertex)];
         require(index >= 0 && index < md.numverts, "a welded index out of range");
         require(samePosition(md.verts[size_t(index)], unwelded.verts[size_t(vertex)]), "a corner moved in welding");
         used[size_t(index)] = true;
@@ -184,7 +184,7 @@ static void convertsTexturedAndWelded(std::string_view puf, bool plainOk, const 
             int32_t vertex = md.face_verts[size_t(md.faces[i].first) + size_t(t)];
             muv uv = md.uvs.empty() ? muv{1, 1} : md.uvs[size_t(vertex)];
             require(std::memcmp(&back.uvs[i][size_t(t)], &uv, sizeof(muv)) == 0, "a corner's u, v read back differs");
-            require(back.faces[i][size_t(t)] == md.welded[size_t(vertex)], "a welded index read back differs");
+            require(back.faces[i][size_t(t)] == md.room_vertex[size_t(vertex)], "a welded index read back differs");
         }
     }
 }

@@ -98,14 +98,14 @@ void WriteRoom(CFILE* file, const mdata* md)
     // Where the faces name the text's vertices through the weld, or carry
     // their u, v, each text vertex's first ten bytes of a corner (its index
     // in the room, u, v) are laid out once, for a corner to copy.
-    const bool each = !md->uvs.empty() || !md->welded.empty();
+    const bool each = !md->uvs.empty() || !md->room_vertex.empty();
     std::vector<unsigned char> heads;
     if (each) {
-        size_t count = !md->welded.empty() ? md->welded.size() : md->uvs.size();
+        size_t count = !md->room_vertex.empty() ? md->room_vertex.size() : md->uvs.size();
         heads.resize(16 * count);
         for (size_t v = 0; v < count; ++v) {
             muv uv = md->uvs.empty() ? muv{1.0f, 1.0f} : md->uvs[v];
-            unsigned char* h = cf_StoreShort(heads.data() + 16 * v, md->welded.empty() ? int32_t(v) : md->welded[v]);
+            unsigned char* h = cf_StoreShort(heads.data() + 16 * v, md->room_vertex.empty() ? int32_t(v) : md->room_vertex[v]);
             cf_StoreFloat(cf_StoreFloat(h, uv.u), uv.v);
         }
     }
@@ -137,8 +137,7 @@ void WriteRoom(CFILE* file, const mdata* md)
     cf_WriteInt(file, 4);
 }
 
-// One warning line: "Warning: ", then the format's text.
-static void warn(const char* format, ...)
+void Warn(const char* format, ...)
 {
     std::printf("Warning: ");
     va_list args;
@@ -151,79 +150,91 @@ static void warn(const char* format, ...)
 void WarnRoomLimits(const mdata* md)
 {
     if (md->numverts > EDITOR_MAX_VERTS)
-        warn(TOO_MANY_VERTS, md->numverts, EDITOR_MAX_VERTS);
+        Warn(TOO_MANY_VERTS, md->numverts, EDITOR_MAX_VERTS);
     if (md->numfaces > EDITOR_MAX_FACES)
-        warn(TOO_MANY_FACES, md->numfaces, EDITOR_MAX_FACES);
+        Warn(TOO_MANY_FACES, md->numfaces, EDITOR_MAX_FACES);
     if (md->maxnumvertsinface > EDITOR_MAX_CORNERS)
-        warn(TOO_MANY_CORNERS, md->maxnumvertsinface, EDITOR_MAX_CORNERS);
+        Warn(TOO_MANY_CORNERS, md->maxnumvertsinface, EDITOR_MAX_CORNERS);
 }
 
 void WarnTextures(const mdata* md)
 {
     for (const std::string& name : md->textures)
         if (name.size() > size_t(MAX_TEXTURE_NAME))
-            warn(LONG_TEXTURE_NAME, name.c_str(), MAX_TEXTURE_NAME, std::string(pageName(name)).c_str());
+            Warn(LONG_TEXTURE_NAME, name.c_str(), MAX_TEXTURE_NAME, std::string(pageName(name)).c_str());
     if (md->textured && md->uvs.empty() && md->numfaces > 0)
-        warn("%s", NO_TEXTURE_COORDS);
+        Warn("%s", NO_TEXTURE_COORDS);
 }
 
-bool SaveRoom(const char* filename, const mdata* md, std::string& error)
+namespace {
+
+// The file a room is written to before it takes its name: closed and removed
+// when the writing stops short, also when it stops by running out of memory.
+struct TemporaryRoom {
+    fs::path name;
+    CFILE file;
+    bool keep = false; // the file has the room's name now, or was never made
+
+    ~TemporaryRoom()
+    {
+        if (file.out)
+            CloseFile(file.out);
+        std::error_code ec;
+        if (!keep)
+            fs::remove(name, ec);
+        RemoveOnInterrupt(nullptr);
+    }
+};
+
+} // namespace
+
+bool SaveRoom(const char* filename, const mdata* md, std::string& why)
 {
     // Chunk lengths and positions are 32-bit fields.
     int64_t size = RoomFileSize(md);
     if (size > INT32_MAX) {
-        error = std::string(filename) + ": the room is too large for a room file (" + std::to_string(size) +
-                " bytes; a room file holds at most 2147483647)\n";
+        why = "the room is too large for a room file (" + std::to_string(size) + " bytes; a room file holds at most " +
+              std::to_string(INT32_MAX) + ")";
         return false;
     }
 
     // The room goes to a new file beside its name; created here and nowhere
     // else, so that no other run can share it.
     const int kTempNames = 100;
-    fs::path tmpname;
-    CFILE file;
-    std::string why;
+    TemporaryRoom room;
     bool exists = false;
     for (int n = 0; n < kTempNames; ++n) {
-        tmpname = FilePath(std::string(filename) + ".tovrek-tmp" + (n ? std::to_string(n) : ""));
-        file.out = CreateNewFile(tmpname, exists, why);
+        room.name = FilePath(std::string(filename) + ".tovrek-tmp" + (n ? std::to_string(n) : ""));
+        room.file.out = CreateNewFile(room.name, exists, why);
         if (!exists)
             break;
     }
-    if (!file.out) {
+    if (!room.file.out) {
+        room.keep = true;
         // The system's reason would name only the last of the taken names.
         if (exists)
             why = "the temporary names " + std::string(filename) + ".tovrek-tmp to " + filename + ".tovrek-tmp" +
                   std::to_string(kTempNames - 1) +
                   " are all taken by files left over from runs that were killed; those files may be deleted";
-        error = std::string(filename) + ": cannot create the room file: " + why + "\n";
+        why = "cannot create the room file: " + why;
         return false;
     }
-    RemoveOnInterrupt(&tmpname);
+    RemoveOnInterrupt(&room.name);
 
-    std::string failure;
-    try {
-        // The window takes its size once: growing it step by step would touch
-        // twice the memory, a page fault for every page.
-        file.window.resize(size_t(std::min(size, int64_t(CF_BUFFER_SIZE))));
-        WriteRoom(&file, md);
-    } catch (const std::bad_alloc&) {
-        failure = "the room is too large for this computer's memory";
-    }
-    if (!cfclose(&file) && failure.empty())
-        failure = "writing the room file failed (is the disk full?)";
-
-    if (failure.empty() && !MoveOver(tmpname, FilePath(filename), why))
-        failure = "cannot put the new room file in place of this name: " + why;
-    std::error_code ec;
-    if (!failure.empty())
-        fs::remove(tmpname, ec);
-    RemoveOnInterrupt(nullptr);
-    if (!failure.empty()) {
-        error = std::string(filename) + ": " + failure + "; no room file was written\n";
+    // The window takes its size once: growing it step by step would touch
+    // twice the memory, a page fault for every page.
+    room.file.window.resize(size_t(std::min(size, int64_t(CF_BUFFER_SIZE))));
+    WriteRoom(&room.file, md);
+    if (!cfclose(&room.file))
+        why = "writing the room file failed (is the disk full?)";
+    else if (!MoveOver(room.name, FilePath(filename), why))
+        why = "cannot put the new room file in place of this name: " + why;
+    else
+        room.keep = true;
+    if (!room.keep) {
+        why += NOTHING_WRITTEN;
         return false;
     }
-
     std::printf("We're done!\n");
     return true;
 }

@@ -1,6 +1,7 @@
 #include "room/weld.h"
 
 #include "driver/limits.h"
+#include "room/room.h"
 
 #include <cstdio>
 #include <cstring>
@@ -33,7 +34,7 @@ struct PositionHash {
 
 } // namespace
 
-bool Weld(mdata* md, std::string& error)
+bool Weld(mdata* md, std::string& why)
 {
     const size_t n = md->verts.size();
     // Each vertex's first twin: itself, or the first vertex at its position.
@@ -71,15 +72,16 @@ bool Weld(mdata* md, std::string& error)
         }
     std::printf("Welded %d vertices into %d\n", md->numverts, int32_t(verts.size()));
     if (verts.size() > size_t(MAX_ROOM_INDEX) + 1) {
-        error = "after welding, the room has " + std::to_string(verts.size()) + " vertices; a room file holds at most " +
+        why = "after welding, the room has " + std::to_string(verts.size()) + " vertices; a room file holds at most " +
                 std::to_string(MAX_ROOM_INDEX + 1);
         return false;
     }
     // The faces keep naming the text's vertices, and with them their u, v;
     // the map gives each one's place in the room.
-    for (size_t i = 0; i < n; ++i)
-        first[i] = place[size_t(first[i])];
-    md->welded = std::move(first);
+    std::vector<int32_t> room_vertex = std::move(first);
+    for (int32_t& vertex : room_vertex)
+        vertex = place[size_t(vertex)];
+    md->room_vertex = std::move(room_vertex);
     md->verts = std::move(verts);
     md->normals = std::move(normals);
     md->numverts = int32_t(md->verts.size());
@@ -96,9 +98,9 @@ bool Weld(mdata* md, std::string& error)
             faces = " (faces " + faces + ")";
         else
             faces.clear();
-        std::printf("Warning: after welding, %s one vertex twice in a row%s; the level editor's Verify Room reports "
-                    "such a face as a duplicate face point.\n",
-                    which.c_str(), faces.c_str());
+        Warn("after welding, %s one vertex twice in a row%s; the level editor's Verify Room reports such a face as a "
+             "duplicate face point.",
+             which.c_str(), faces.c_str());
     }
     return true;
 }

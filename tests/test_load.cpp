@@ -116,7 +116,7 @@ TEST(LoadText, FolderIsRefusedWithAMessage)
     TextBuffer puf;
     std::string error;
     EXPECT_EQ(LoadText((dir / "folder.x").string(), puf, error), LoadResult::failed);
-    EXPECT_NE(error.find("folder.x: cannot read it: it is a folder"), std::string::npos) << error;
+    EXPECT_EQ(error, "cannot read it: it is a folder, not a file");
 }
 
 TEST(SameFile, SeesThroughDifferentSpellings)

@@ -1,7 +1,10 @@
+#include "out_of_memory.h"
 #include "room/room.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
+
+#include <new>
 
 #include <functional>
 
@@ -144,7 +147,7 @@ TEST(RoomWriter, TextureNamesAsTheEditorKeepsThemAndTheirWarnings)
 TEST(RoomWriter, AWeldedRoomWritesTheRoomsNumbers)
 {
     mdata md = makeMesh({{1, 2, 3}, {4, 5, 6}}, {{0, 3, 1}, {2, 1, 3}}); // the text's indices, four vertices
-    md.welded = {0, 1, 0, 1};
+    md.room_vertex = {0, 1, 0, 1};
     md.textured = true;
     md.textures = {"Wall"};
     md.face_textures = {0, 0};
@@ -170,7 +173,7 @@ TEST(RoomWriter, AWeldedRoomWritesTheRoomsNumbers)
         }
     }
     mdata cube = makeMesh(cubeVerts(), own);
-    cube.welded = welded;
+    cube.room_vertex = welded;
     cube.uvs = uvs;
     cube.textured = true;
     cube.textures = {"Wall"};
@@ -231,6 +234,39 @@ TEST(RoomWriter, SaveRoomReplacesAnExistingFileWhole)
     EXPECT_EQ(dir.names(), std::vector<std::string>{"room.orf"});
 }
 
+// Out of memory at any point of writing, the room file is left as it was and
+// no temporary file stays behind; the run's one handler then says so.
+TEST(RoomWriter, SaveRoomOutOfMemoryLeavesTheFolderAsItWas)
+{
+    TempDir dir;
+    std::string name = (dir / "room.orf").string();
+    writeFile(name, "the earlier room");
+    mdata md = makeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
+    md.textured = true;
+    md.textures = {"CED Grid1"};
+    md.face_textures = {0};
+    md.uvs = {{0, 0}, {1, 0}, {0, 1}};
+    md.room_vertex = {0, 1, 2};
+    bool saved = false;
+    for (long fail = 0; !saved && fail < 1000; ++fail) {
+        std::string why;
+        testing::internal::CaptureStdout();
+        allocationsLeft = fail;
+        try {
+            saved = SaveRoom(name.c_str(), &md, why);
+        } catch (const std::bad_alloc&) {
+        }
+        allocationsLeft = -1;
+        testing::internal::GetCapturedStdout();
+        if (!saved) {
+            EXPECT_EQ(readText(name), "the earlier room") << "allocation " << fail;
+            EXPECT_EQ(dir.names(), std::vector<std::string>{"room.orf"}) << "allocation " << fail;
+        }
+    }
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(readFile(name).size(), size_t(RoomFileSize(&md)));
+}
+
 TEST(RoomWriter, WarnsForEachEditorLimitTheRoomExceeds)
 {
     struct LimitCase {
@@ -270,20 +306,20 @@ TEST(RoomWriter, SaveRoomThatFailsSaysWhyAndWritesNothing)
         const char* name;
         std::string filename;
         mdata md;
-        std::string error; // after the file's name
+        std::string why;
     };
     const FailureCase cases[] = {
         {"a missing folder", (dir / "no such folder" / "room.orf").string(), makeMesh({}, {}),
-         ": cannot create the room file: its folder does not exist\n"},
+         "cannot create the room file: its folder does not exist"},
         {"too large for the 32-bit fields", (dir / "huge.orf").string(), huge,
-         ": the room is too large for a room file (2147483733 bytes; a room file holds at most 2147483647)\n"},
+         "the room is too large for a room file (2147483733 bytes; a room file holds at most 2147483647)"},
     };
     for (const FailureCase& c : cases) {
         std::string error;
         testing::internal::CaptureStdout();
         EXPECT_FALSE(SaveRoom(c.filename.c_str(), &c.md, error)) << c.name;
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.name;
-        EXPECT_EQ(error, c.filename + c.error) << c.name;
+        EXPECT_EQ(error, c.why) << c.name;
         EXPECT_TRUE(dir.names().empty()) << c.name;
     }
 }

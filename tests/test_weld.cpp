@@ -21,7 +21,7 @@ static std::vector<std::vector<int>> facesOf(const mdata& md)
     for (const mface& f : md.faces) {
         faces.emplace_back();
         for (int32_t t = 0; t < f.num_verts; ++t)
-            faces.back().push_back(md.welded[size_t(md.face_verts[size_t(f.first + t)])]);
+            faces.back().push_back(md.room_vertex[size_t(md.face_verts[size_t(f.first + t)])]);
     }
     return faces;
 }
@@ -102,8 +102,8 @@ TEST(Weld, MoreVerticesLeftThanARoomFileHoldsIsAMessage)
                   "Welded " + std::to_string(2 * count) + " vertices into " + std::to_string(count) + "\n");
         if (count == 32768) {
             EXPECT_TRUE(welded) << error;
-            EXPECT_EQ(md.welded[size_t(md.face_verts.back())], 0);
-            EXPECT_EQ(md.welded[size_t(md.face_verts[md.face_verts.size() - 2])], 32767);
+            EXPECT_EQ(md.room_vertex[size_t(md.face_verts.back())], 0);
+            EXPECT_EQ(md.room_vertex[size_t(md.face_verts[md.face_verts.size() - 2])], 32767);
         } else {
             EXPECT_FALSE(welded);
             EXPECT_EQ(error, "after welding, the room has 32769 vertices; a room file holds at most 32768");

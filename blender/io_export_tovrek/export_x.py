@@ -87,7 +87,8 @@ def find_tovrek(configured):
     return None
 
 
-# How tovrek begins a warning line.
+# How tovrek begins a warning line: the twin of Warn in room/room.cpp, which
+# prints every warning of its run.
 TOVREK_WARNING = "Warning: "
 
 
