@@ -211,10 +211,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
 
-    int64_t expected = 44 + 12 * int64_t(md.numverts);
+    int64_t expected = ROOM_EMPTY_BYTES + ROOM_VERTEX_BYTES * int64_t(md.numverts);
     for (const mface& face : md.faces) {
         require(face.num_verts >= 1, "a face without corners was accepted");
-        expected += 19 + 30 * int64_t(face.num_verts);
+        expected += ROOM_FACE_HEAD + ROOM_CORNER_BYTES * int64_t(face.num_verts);
     }
     require(md.verts.size() == size_t(md.numverts) && md.faces.size() == size_t(md.numfaces),
             "counts and arrays differ");

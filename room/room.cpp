@@ -33,7 +33,7 @@ static void endChunk(CFILE* file, int32_t savepos)
 
 static int64_t faceBytes(const mface& face)
 {
-    return 19 + 30 * int64_t(face.num_verts > 0 ? face.num_verts : 0);
+    return ROOM_FACE_HEAD + ROOM_CORNER_BYTES * int64_t(face.num_verts > 0 ? face.num_verts : 0);
 }
 
 // A texture's name as the room file holds it: what the level editor keeps of it.
@@ -47,9 +47,10 @@ int64_t RoomFileSize(const mdata* md)
     // The faces' corners stand one face after another, so the last face's
     // end is the count of them all.
     int64_t corners = md->faces.empty() ? 0 : int64_t(md->faces.back().first) + std::max(md->faces.back().num_verts, 0);
-    int64_t size = 44 + 12 * int64_t(md->numverts) + 19 * int64_t(md->faces.size()) + 30 * corners;
+    int64_t size = ROOM_EMPTY_BYTES + ROOM_VERTEX_BYTES * int64_t(md->numverts) +
+                   ROOM_FACE_HEAD * int64_t(md->faces.size()) + ROOM_CORNER_BYTES * corners;
     if (md->textured) {
-        size += 12;
+        size += ROOM_CHUNK_HEAD + ROOM_TEXTURE_COUNT_BYTES;
         for (const std::string& name : md->textures)
             size += int64_t(pageName(name).size()) + 1;
     }
@@ -67,7 +68,7 @@ void WriteRoom(CFILE* file, const mdata* md)
     savepos = beginChunk(file, ROOM_VERTEX_CHUNK);
     for (int32_t i = 0; i < md->numverts; ++i) {
         const mvertex& v = md->verts[size_t(i)];
-        unsigned char* p = cf_reserve(file, 12);
+        unsigned char* p = cf_reserve(file, ROOM_VERTEX_BYTES);
         cf_advance(file, cf_StoreFloat(cf_StoreFloat(cf_StoreFloat(p, v.x), v.y), v.z));
     }
     endChunk(file, savepos);
@@ -89,23 +90,26 @@ void WriteRoom(CFILE* file, const mdata* md)
     // Only the corner count, the indices and, for a textured room, the
     // texture and the u, v come from the mesh: the editor recomputes the
     // normal. Without texture coordinates, every corner is (1, 1).
-    // Of a corner's 30 bytes only the index, and the u, v, change: the rest is
-    // laid out once, and each face is one reservation of the window.
-    unsigned char corner[30];
+    // Of a corner's bytes only its head, the index and the u, v, changes: the
+    // rest is laid out once, and each face is one reservation of the window.
+    unsigned char corner[ROOM_CORNER_BYTES];
     unsigned char* c = cf_StoreShort(corner, 0);
     for (float value : {1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f}) // u, v, four unused, alpha: opaque
         c = cf_StoreFloat(c, value);
     // Where the faces name the text's vertices through the weld, or carry
-    // their u, v, each text vertex's first ten bytes of a corner (its index
-    // in the room, u, v) are laid out once, for a corner to copy.
-    const bool each = !md->uvs.empty() || !md->room_vertex.empty();
-    std::vector<unsigned char> heads;
-    if (each) {
+    // their u, v, each text vertex's corner head (its index in the room, u, v)
+    // is laid out once, for its corners to copy; a stride of 16 keeps each
+    // head within one cache line.
+    const bool copyHeads = !md->uvs.empty() || !md->room_vertex.empty();
+    const size_t kHeadStride = 16;
+    std::vector<unsigned char> cornerHeads;
+    if (copyHeads) {
         size_t count = !md->room_vertex.empty() ? md->room_vertex.size() : md->uvs.size();
-        heads.resize(16 * count);
+        cornerHeads.resize(kHeadStride * count);
         for (size_t v = 0; v < count; ++v) {
             muv uv = md->uvs.empty() ? muv{1.0f, 1.0f} : md->uvs[v];
-            unsigned char* h = cf_StoreShort(heads.data() + 16 * v, md->room_vertex.empty() ? int32_t(v) : md->room_vertex[v]);
+            unsigned char* h = cf_StoreShort(cornerHeads.data() + kHeadStride * v,
+                                             md->room_vertex.empty() ? int32_t(v) : md->room_vertex[v]);
             cf_StoreFloat(cf_StoreFloat(h, uv.u), uv.v);
         }
     }
@@ -123,8 +127,8 @@ void WriteRoom(CFILE* file, const mdata* md)
         const int32_t* vertex = md->face_verts.data() + face.first;
         for (int32_t t = 0; t < corners; ++t, p += sizeof(corner)) {
             std::memcpy(p, corner, sizeof(corner));
-            if (each)
-                std::memcpy(p, heads.data() + 16 * size_t(vertex[t]), 10);
+            if (copyHeads)
+                std::memcpy(p, cornerHeads.data() + kHeadStride * size_t(vertex[t]), ROOM_CORNER_HEAD);
             else
                 cf_StoreShort(p, vertex[t]);
         }
@@ -132,9 +136,8 @@ void WriteRoom(CFILE* file, const mdata* md)
     }
     endChunk(file, savepos);
 
-    // The end chunk's second field is a fixed 4, not a length.
     cf_WriteInt(file, ROOM_END_CHUNK);
-    cf_WriteInt(file, 4);
+    cf_WriteInt(file, ROOM_END_VALUE);
 }
 
 void Warn(const char* format, ...)

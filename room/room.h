@@ -12,10 +12,23 @@ const int32_t ROOM_HEADER_CHUNK = 5;
 const int32_t ROOM_VERTEX_CHUNK = 1;
 const int32_t ROOM_FACES_CHUNK = 2;
 const int32_t ROOM_END_CHUNK = 3;
+const int32_t ROOM_END_VALUE = 4; // the end chunk's second field: a fixed 4, where a length would stand
 const int32_t ROOM_TEXTURE_CHUNK = 4; // written only for a textured room, before the faces
 const int32_t ROOMFILE_VERSION = 4;
 const int32_t LIGHT_MULTIPLE_DEFAULT = 4;
 const int32_t TEXTURE_DEFAULT = 0;
+
+// The room file's layout, in bytes.
+const int32_t ROOM_CHUNK_HEAD = 8;          // a chunk's tag and length
+const int32_t ROOM_HEADER_BYTES = 12;       // the header chunk's version, vertex count and face count
+const int32_t ROOM_VERTEX_BYTES = 12;       // a vertex: x, y, z
+const int32_t ROOM_TEXTURE_COUNT_BYTES = 4; // the texture chunk's count of names, before them
+const int32_t ROOM_FACE_HEAD = 19;          // a face before its corners: light multiple, corner count,
+                                            // three floats, texture
+const int32_t ROOM_CORNER_BYTES = 30;       // a corner: index, u, v, four floats, alpha
+const int32_t ROOM_CORNER_HEAD = 10;        // what one corner has of its own: index, u, v
+// An empty room: the header chunk, the heads of the vertex and faces chunks, and the end chunk.
+const int32_t ROOM_EMPTY_BYTES = ROOM_CHUNK_HEAD + ROOM_HEADER_BYTES + 3 * ROOM_CHUNK_HEAD;
 
 // The size in bytes of the room file for `md`.
 int64_t RoomFileSize(const mdata* md);

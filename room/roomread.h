@@ -5,6 +5,7 @@
 
 #include "driver/mdata.h"
 #include "driver/limits.h"
+#include "room/room.h"
 
 #include <cstdint>
 #include <cstring>
@@ -46,33 +47,33 @@ inline RoomRead readRoom(const Bytes& b)
 
     int32_t nv = 0, nf = 0;
     for (;;) {
-        if (!need(8))
+        if (!need(ROOM_CHUNK_HEAD))
             return bad("truncated chunk header");
         int32_t tag = i32(), len = i32();
-        if (tag == 3) {
-            if (len != 4 || at != b.size())
+        if (tag == ROOM_END_CHUNK) {
+            if (len != ROOM_END_VALUE || at != b.size())
                 return bad("end chunk wrong or not last");
             r.ok = true;
             return r;
         }
         size_t start = at;
-        if (tag == 5) {
-            if (!need(12))
+        if (tag == ROOM_HEADER_CHUNK) {
+            if (!need(ROOM_HEADER_BYTES))
                 return bad("truncated header");
-            if (i32() != 4)
+            if (i32() != ROOMFILE_VERSION)
                 return bad("version");
             nv = i32();
             nf = i32();
-        } else if (tag == 1) {
-            if (nv < 0 || !need(size_t(nv) * 12))
+        } else if (tag == ROOM_VERTEX_CHUNK) {
+            if (nv < 0 || !need(size_t(nv) * ROOM_VERTEX_BYTES))
                 return bad("truncated vertices");
             for (int32_t i = 0; i < nv; ++i) {
                 mvertex v;
                 v.x = f32(); v.y = f32(); v.z = f32();
                 r.verts.push_back(v);
             }
-        } else if (tag == 4) {
-            if (r.textured || !r.faces.empty() || !need(4))
+        } else if (tag == ROOM_TEXTURE_CHUNK) {
+            if (r.textured || !r.faces.empty() || !need(ROOM_TEXTURE_COUNT_BYTES))
                 return bad("texture chunk twice, after the faces, or truncated");
             r.textured = true;
             int32_t count = i32();
@@ -85,11 +86,11 @@ inline RoomRead readRoom(const Bytes& b)
                 r.textures.emplace_back(b.begin() + long(at), b.begin() + long(nul));
                 at = nul + 1;
             }
-        } else if (tag == 2) {
+        } else if (tag == ROOM_FACES_CHUNK) {
             for (int32_t i = 0; i < nf; ++i) {
-                if (!need(19))
+                if (!need(ROOM_FACE_HEAD))
                     return bad("truncated face");
-                if (u8() != 4)
+                if (u8() != LIGHT_MULTIPLE_DEFAULT)
                     return bad("light multiple");
                 int32_t n = i32();
                 if (f32() != 0 || f32() != 0 || f32() != 0)
@@ -97,7 +98,7 @@ inline RoomRead readRoom(const Bytes& b)
                 int texture = i16();
                 if (r.textured ? texture < 0 || size_t(texture) >= r.textures.size() : texture != 0)
                     return bad("face texture");
-                if (n < 0 || !need(size_t(n) * 30))
+                if (n < 0 || !need(size_t(n) * ROOM_CORNER_BYTES))
                     return bad("truncated corners");
                 std::vector<int> face;
                 std::vector<muv> uvs;
