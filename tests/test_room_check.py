@@ -197,6 +197,30 @@ class VerifyRoom(unittest.TestCase):
             with self.subTest(what):
                 self.assertEqual(findings(room_check.verify_room(verts, faces)), expected)
 
+    def test_rare_faces_as_the_editor_judges_them(self):
+        cases = [
+            # Every corner's cross product is 0.01 long: the face's normal is
+            # the longest of them, and too short to be a good one.
+            ("tiny", [(0, 0, 0), (0.1, 0, 0), (0.1, 0.1, 0), (0, 0.1, 0)], [[0, 1, 2, 3]], {"bad_normals": [0]}),
+            # A bow-tie: its normal is the first of four equally long cross
+            # products, (0, 0, -1), and seen from it the last corner turns the
+            # other way.
+            ("bow-tie", [(0, 0, 0), (1, 1, 0), (1, 0, 0), (0, 1, 0)], [[0, 1, 2, 3]], {"concave_faces": [0]}),
+            # A normal of (-1, -1, 0) / sqrt 2: y beats x, which is not larger,
+            # so the face is seen along y, from (z, x), where it turns one way;
+            # seen along x it would turn both ways.
+            ("non-planar, its normal's largest parts equal", [(0, 0, 0), (2, -2, 0), (2, -2, 2), (0, -0.5, 0)],
+             [[0, 1, 2, 3]], {"non_planar_faces": [0]}),
+            # A face along a line has the normal (0, 0, 0): every point is in
+            # its plane, and it is seen from (x, y). The other face's corner 3
+            # lies on its edge 0 -> 1.
+            ("collinear, in a T-joint", [(0, 0, 0), (2, 0, 0), (4, 0, 0), (1, 0, 0), (1, 1, 0)],
+             [[0, 1, 2], [3, 0, 4]], {"bad_normals": [0], "t_joints": [0]}),
+        ]
+        for what, verts, faces, expected in cases:
+            with self.subTest(what):
+                self.assertEqual(room_check.verify_room(verts, faces), {key: expected.get(key, []) for key in KEYS})
+
     def test_faces_of_fewer_than_three_corners_and_edges_seen_end_on(self):
         # A vertical edge projects to a point: no answer is wrong there, but none may raise.
         verts = [(0, 0, 0), (0, 0, 10), (10, 0, 0)]
@@ -267,21 +291,24 @@ class Findings(unittest.TestCase):
         outward = [f[::-1] for f in BOX_FACES]
         verts = BOX_VERTS + [(20, 20, 10.05), (50, 50, 50)]
         self.assertEqual(room_check.findings(verts, outward), [
-            room_check.Finding(room_check.POINT_OUT, None, []),
-            room_check.Finding("duplicate_points", 'VERT', [8]),
-            room_check.Finding("unused_points", 'VERT', [8, 9]),
+            room_check.Finding(room_check.POINT_OUT, None, [], 0),
+            room_check.Finding("duplicate_points", 'VERT', [8], 1),
+            room_check.Finding("unused_points", 'VERT', [8, 9], 2),
         ])
         self.assertEqual(room_check.findings(BOX_VERTS, BOX_FACES), [])
 
     def test_each_finding_in_words(self):
         F = room_check.Finding
         cases = [
-            (F("non_planar_faces", 'FACE', [3]), 5, "1 non-planar face (face 3)"),
-            (F("duplicate_points", 'VERT', [1, 2, 3, 4, 5, 6]), 5, "6 duplicate points (vertices 1, 2, 3, 4, 5, ...)"),
-            (F("unused_points", 'VERT', [7]), 5, "1 unused point (vertex 7)"),
-            (F("t_joints", 'FACE', [1, 2, 3, 4]), 3, "4 faces with T-joints (faces 1, 2, 3, ...)"),
-            (F("t_joints", 'FACE', [1, 2, 3]), 3, "3 faces with T-joints (faces 1, 2, 3)"),
-            (F(room_check.POINT_OUT, None, []), 5, room_check.FACES_POINT_OUT),
+            (F("non_planar_faces", 'FACE', [3], 1), 5, "1 non-planar face (face 3)"),
+            (F("duplicate_points", 'VERT', [1, 2, 3, 4, 5, 6], 6), 5, "6 duplicate points (vertices 1, 2, 3, 4, 5, ...)"),
+            (F("unused_points", 'VERT', [7], 1), 5, "1 unused point (vertex 7)"),
+            (F("t_joints", 'FACE', [1, 2, 3, 4], 4), 3, "4 faces with T-joints (faces 1, 2, 3, ...)"),
+            (F("t_joints", 'FACE', [1, 2, 3], 3), 3, "3 faces with T-joints (faces 1, 2, 3)"),
+            (F(room_check.POINT_OUT, None, [], 0), 5, room_check.FACES_POINT_OUT),
+            # What the editor counts, and the mesh's own vertices that make them.
+            (F("duplicate_points", 'VERT', [4, 9], 1), 5, "1 duplicate point (vertices 4, 9)"),
+            (F("duplicate_points", 'VERT', [4], 2), 5, "2 duplicate points (vertex 4)"),
         ]
         for finding, most, text in cases:
             with self.subTest(text):

@@ -1,7 +1,9 @@
 # The add-on: the export operator and its preferences here; the mesh taken
-# from Blender and tovrek run in export_x; the .x text, the limits, the room
-# check and the panel's report in plain modules that need no Blender
-# (x_layout, limits, room_check, report); the Descent 3 Room panel in room_panel.
+# from Blender and tovrek run in export_x; the Descent 3 Room panel in
+# room_panel. What needs no Blender is in plain modules: the .x text
+# (x_layout), what tovrek makes of it (tovrek_model), the limits, the room
+# check, the panel's report, the one error (errors) and what differs between
+# Blender releases (compat).
 
 bl_info = {
     "name": "DirectX for tovrek",
@@ -15,14 +17,16 @@ bl_info = {
 
 if "bpy" in locals():
     import importlib
-    for module in (limits, room_check, x_layout, report, export_x, room_panel):  # noqa: F821
+    for module in (errors, compat, limits, room_check, x_layout, tovrek_model, report, export_x,  # noqa: F821
+                   room_panel):  # noqa: F821
         importlib.reload(module)
 
 import bpy
 from bpy.props import BoolProperty, EnumProperty, FloatProperty, PointerProperty, StringProperty
 from bpy_extras.io_utils import ExportHelper
 
-from . import export_x, limits, report, room_check, room_panel, x_layout  # noqa: F401
+from . import compat, errors, export_x, limits, report, room_check, room_panel, tovrek_model, x_layout  # noqa: F401
+from .errors import reports_errors
 
 
 class TovrekPreferences(bpy.types.AddonPreferences):
@@ -82,7 +86,7 @@ class ExportTovrekX(bpy.types.Operator, ExportHelper):
     )
     global_scale: FloatProperty(
         description="Multiply every coordinate by this, after the transform: one Blender unit is one editor unit",
-        **room_panel.SCALE,
+        **x_layout.SCALE,
     )
     use_modifiers: BoolProperty(
         name="Apply Modifiers",
@@ -115,14 +119,11 @@ class ExportTovrekX(bpy.types.Operator, ExportHelper):
         row.prop(self, "use_textures")
         layout.prop(self, "convert_to_room")
 
+    @reports_errors
     def execute(self, context):
         prefs = context.preferences.addons[__package__].preferences
         options = self.as_keywords(ignore=("filepath", "filter_glob", "check_existing"))
-        try:
-            reports = export_x.save(context, self.filepath, tovrek_path=prefs.tovrek_path, **options)
-        except export_x.ExportError as e:
-            self.report({'ERROR'}, str(e))
-            return {'CANCELLED'}
+        reports = export_x.save(context, self.filepath, tovrek_path=prefs.tovrek_path, **options)
         for level, message in reports:
             self.report({level}, message)
         return {'FINISHED'}

@@ -1,5 +1,6 @@
 # Takes one mesh from Blender, writes it as the .x text tovrek reads (the text
-# itself is x_layout's), and runs tovrek on it.
+# itself is x_layout's, and what tovrek will make of it tovrek_model's), and
+# runs tovrek on it.
 
 import os
 import shutil
@@ -7,11 +8,8 @@ import subprocess
 
 import bpy
 
-from . import x_layout
-
-
-class ExportError(Exception):
-    pass
+from . import compat, tovrek_model, x_layout
+from .errors import TovrekError
 
 
 def matrix_rows(matrix):
@@ -22,17 +20,13 @@ def matrix_rows(matrix):
 def gather(obj, depsgraph, *, use_modifiers, use_transform):
     """The XMesh of a mesh object, with its modifiers applied or not."""
     if obj.type != 'MESH':
-        raise ExportError("'%s' is not a mesh object; a room is made from one mesh" % obj.name)
+        raise TovrekError("'%s' is not a mesh object; a room is made from one mesh" % obj.name)
     source = obj.evaluated_get(depsgraph) if use_modifiers else obj
     me = source.to_mesh()
     try:
         if use_transform:
             me.transform(obj.matrix_world)
-        if bpy.app.version < (4, 1, 0):
-            me.calc_normals_split()
-            corner_normals = [tuple(loop.normal) for loop in me.loops]
-        else:
-            corner_normals = [tuple(n.vector) for n in me.corner_normals]
+        corner_normals = compat.corner_normals(me, bpy.app.version)
         faces = [tuple(p.vertices) for p in me.polygons]
         # Corners in face order: each polygon's loops, in polygon order.
         loops = [i for p in me.polygons for i in range(p.loop_start, p.loop_start + p.loop_total)]
@@ -41,7 +35,8 @@ def gather(obj, depsgraph, *, use_modifiers, use_transform):
             data = me.uv_layers.active.data
             uvs = [tuple(data[i].uv) for i in loops]
         materials = [None if mat is None else
-                     (mat.name, tuple(mat.diffuse_color)[:3], mat.specular_intensity, tuple(mat.specular_color))
+                     x_layout.Material(mat.name, tuple(mat.diffuse_color)[:3], mat.specular_intensity,
+                                       tuple(mat.specular_color))
                      for mat in me.materials]
         return x_layout.XMesh(name=obj.name,
                               matrix=x_layout.IDENTITY if use_transform else matrix_rows(obj.matrix_world),
@@ -63,7 +58,7 @@ def pick_object(context, use_selection):
     if not meshes:
         if len(objects) == 1:
             return objects[0], None  # gather says why it is not a mesh
-        raise ExportError("no mesh object %s; a room is made from one mesh"
+        raise TovrekError("no mesh object %s; a room is made from one mesh"
                           % ("is selected" if use_selection else "in the scene"))
     if len(meshes) == 1:
         return meshes[0], None
@@ -111,8 +106,12 @@ def save(context, filepath, *, use_selection, use_shared_vertices, axes, use_fli
          use_modifiers, use_textures, convert_to_room, tovrek_path):
     """Writes `filepath` and, with `convert_to_room`, the room beside it.
 
-    Returns a list of (level, message) reports; raises ExportError on a refusal.
+    Returns a list of (level, message) reports; raises TovrekError on a refusal.
     """
+    # tovrek runs in the file's folder, and is handed the file by a name that
+    # holds wherever it runs; a script may give one relative to the .blend
+    # file ("//") or to Blender's working folder.
+    filepath = os.path.abspath(bpy.path.abspath(filepath))
     reports = []
     obj, several = pick_object(context, use_selection)
     if several:
@@ -120,38 +119,38 @@ def save(context, filepath, *, use_selection, use_shared_vertices, axes, use_fli
     mesh = gather(obj, context.evaluated_depsgraph_get(), use_modifiers=use_modifiers, use_transform=use_transform)
     room = x_layout.prepare(mesh, use_shared_vertices=use_shared_vertices, axes=axes, use_flip_z=use_flip_z,
                             global_scale=global_scale, use_textures=use_textures)
-    refusal, warnings = x_layout.check(mesh, use_shared_vertices=use_shared_vertices, textured=room.textured)
+    refusal, warnings = tovrek_model.check(mesh, use_shared_vertices=use_shared_vertices, textured=room.textured)
     if refusal:
-        raise ExportError(refusal)
+        raise TovrekError(refusal)
     # tovrek warns about the editor's limits and the textures itself; its
     # words then stand alone.
     if not convert_to_room:
         reports.extend(('WARNING', w) for w in warnings)
-    findings = x_layout.room_findings(room)
-    reports.extend(('WARNING', w) for w in x_layout.finding_warnings(
+    findings = tovrek_model.room_findings(room)
+    reports.extend(('WARNING', w) for w in tovrek_model.finding_warnings(
         findings, use_shared_vertices=use_shared_vertices or room.textured))
 
     tovrek = None
     if convert_to_room:
         tovrek = find_tovrek(tovrek_path)
         if not tovrek:
-            raise ExportError("tovrek was not found: set its path in the add-on's preferences")
+            raise TovrekError("tovrek was not found: set its path in the add-on's preferences")
 
     text = x_layout.x_text(mesh, room)
     try:
         with open(filepath, "w", encoding="utf-8", newline="\n") as f:
             f.write(text)
     except OSError as e:
-        raise ExportError("cannot write %s: %s" % (filepath, e.strerror or e))
+        raise TovrekError("cannot write %s: %s" % (filepath, e.strerror or e))
     reports.append(('INFO', "Wrote %s" % filepath))
 
     if convert_to_room:
         try:
             room_path, status, lines = run_tovrek(tovrek, filepath, room.textured)
         except OSError as e:
-            raise ExportError("cannot run tovrek (%s): %s" % (tovrek, e.strerror or e))
+            raise TovrekError("cannot run tovrek (%s): %s" % (tovrek, e.strerror or e))
         if status != 0:
-            raise ExportError("tovrek did not convert it: " + " ".join(lines))
+            raise TovrekError("tovrek did not convert it: " + " ".join(lines))
         # A report's level already says that it is a warning.
         for line in lines:
             if line.startswith(TOVREK_WARNING):

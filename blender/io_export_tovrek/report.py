@@ -5,7 +5,7 @@
 
 object_name = None
 findings = []
-textures = []  # x_layout.TextureUse records, in order of first use
+textures = []  # tovrek_model.TextureUse records, in order of first use
 selectable = False
 
 

@@ -34,8 +34,9 @@ CHECKS = (
 )
 
 # One thing found in a room: the check's key, 'FACE' or 'VERT' for what its
-# indices number (None where it names no elements), and the indices.
-Finding = namedtuple("Finding", "key kind indices")
+# indices number (None where it names no elements), the indices, and how many
+# the check counts, which is how many indices it found in the room checked.
+Finding = namedtuple("Finding", "key kind indices count")
 
 # Not one of Verify Room's checks, but what the player sees first.
 POINT_OUT = "faces_point_out"
@@ -270,9 +271,10 @@ def findings(verts, faces, topology=None):
 
     `topology` is as for faces_point_out.
     """
-    found = [Finding(POINT_OUT, None, [])] if faces_point_out(verts, faces, topology) else []
+    found = [Finding(POINT_OUT, None, [], 0)] if faces_point_out(verts, faces, topology) else []
     result = verify_room(verts, faces)
-    found.extend(Finding(check.key, check.kind, result[check.key]) for check in CHECKS if result[check.key])
+    found.extend(Finding(check.key, check.kind, result[check.key], len(result[check.key]))
+                 for check in CHECKS if result[check.key])
     return found
 
 
@@ -285,4 +287,4 @@ def describe(finding, most=5):
     single = len(indices) == 1
     kind = ("vertex" if single else "vertices") if check.kind == 'VERT' else ("face" if single else "faces")
     shown = ", ".join(str(i) for i in indices[:most]) + (", ..." if len(indices) > most else "")
-    return "%d %s (%s %s)" % (len(indices), check.one if single else check.many, kind, shown)
+    return "%d %s (%s %s)" % (finding.count, check.one if finding.count == 1 else check.many, kind, shown)

@@ -9,16 +9,17 @@ import bmesh
 import bpy
 from bpy.props import BoolProperty, FloatProperty, IntProperty
 
-from . import export_x, report, room_check, x_layout
+from . import export_x, report, room_check, tovrek_model, x_layout
+from .errors import TovrekError, reports_errors
 
-# The export's Scale option and the panel's take the same values.
-SCALE = dict(name="Scale", default=1.0, min=0.001, max=1000.0, soft_min=0.01, soft_max=100.0)
+# The export whose room the panel checks, with the options it was last run with.
+EXPORT = "export_scene.tovrek_x"
 
 
 class TovrekRoomSettings(bpy.types.PropertyGroup):
     global_scale: FloatProperty(
         description="The export's Scale: the editor's tolerances are in room units, so check at the room's size",
-        **SCALE,
+        **x_layout.SCALE,
     )
     use_modifiers: BoolProperty(
         name="Apply Modifiers",
@@ -37,7 +38,7 @@ def active_mesh(context):
     while the caller works, and back in the mode it was in afterwards."""
     obj = context.active_object
     if not has_active_mesh(context):
-        raise export_x.ExportError("the active object is not a mesh; a room is made from one mesh")
+        raise TovrekError("the active object is not a mesh; a room is made from one mesh")
     was_editing = obj.mode == 'EDIT'
     if was_editing:
         bpy.ops.object.mode_set(mode='OBJECT')
@@ -49,12 +50,15 @@ def active_mesh(context):
 
 
 def room_of(context, obj, use_modifiers):
-    """The XMesh and XRoom of `obj` as the level editor will hold it: in its
-    axes, at the panel's scale, and with the mesh's own vertices, so that the
-    findings number the mesh's faces and vertices."""
-    mesh = export_x.gather(obj, context.evaluated_depsgraph_get(), use_modifiers=use_modifiers, use_transform=True)
-    return mesh, x_layout.prepare(mesh, use_shared_vertices=True, axes='DESCENT3', use_flip_z=False,
-                                  global_scale=context.scene.tovrek_room.global_scale, use_textures=False)
+    """The XMesh and XRoom of `obj` as the export writes it: with the export's
+    options as it last ran (as its dialog shows them next), at the panel's
+    scale, and with the panel's choice of modifiers."""
+    export = context.window_manager.operator_properties_last(EXPORT)
+    mesh = export_x.gather(obj, context.evaluated_depsgraph_get(), use_modifiers=use_modifiers,
+                           use_transform=export.use_transform)
+    return mesh, x_layout.prepare(mesh, use_shared_vertices=export.use_shared_vertices, axes=export.axes,
+                                  use_flip_z=export.use_flip_z, global_scale=context.scene.tovrek_room.global_scale,
+                                  use_textures=export.use_textures)
 
 
 def row_text(finding):
@@ -63,7 +67,7 @@ def row_text(finding):
 
 
 def texture_text(use):
-    """A texture the room uses, an x_layout.TextureUse, as the panel lists it."""
+    """A texture the room uses, a tovrek_model.TextureUse, as the panel lists it."""
     return "%s: %d face%s" % (use.name or "(no texture)", len(use.faces), "" if len(use.faces) == 1 else "s")
 
 
@@ -71,10 +75,10 @@ def check_active(context):
     """Runs the room check on the active mesh and keeps its findings and textures in the report."""
     with active_mesh(context) as obj:
         mesh, room = room_of(context, obj, context.scene.tovrek_room.use_modifiers)
-        found = x_layout.room_findings(room)
+        found = tovrek_model.room_findings(room)
         # Modifiers that add or remove elements leave nothing in the mesh to select.
         selectable = (len(mesh.verts), len(mesh.faces)) == (len(obj.data.vertices), len(obj.data.polygons))
-        report.keep(obj.name, found, x_layout.texture_use(mesh), selectable)
+        report.keep(obj.name, found, tovrek_model.texture_use(mesh), selectable)
     return found
 
 
@@ -125,12 +129,9 @@ class MESH_OT_tovrek_room_check(bpy.types.Operator):
     def poll(cls, context):
         return has_active_mesh(context)
 
+    @reports_errors
     def execute(self, context):
-        try:
-            found = check_active(context)
-        except export_x.ExportError as e:
-            self.report({'ERROR'}, str(e))
-            return {'CANCELLED'}
+        found = check_active(context)
         for finding in found:
             self.report({'WARNING'}, row_text(finding))
         if not found:
@@ -177,13 +178,10 @@ class MESH_OT_tovrek_room_triangulate(bpy.types.Operator):
     def poll(cls, context):
         return has_active_mesh(context)
 
+    @reports_errors
     def execute(self, context):
-        try:
-            count = triangulate_non_flat(context)
-            check_active(context)
-        except export_x.ExportError as e:
-            self.report({'ERROR'}, str(e))
-            return {'CANCELLED'}
+        count = triangulate_non_flat(context)
+        check_active(context)
         self.report({'INFO'}, "Triangulated %d face%s" % (count, "" if count == 1 else "s"))
         return {'FINISHED'}
 

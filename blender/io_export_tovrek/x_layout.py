@@ -1,27 +1,25 @@
 # The .x text that tovrek reads, in the layout of Blender 2.4x's DirectX
-# exporter: a mesh in the axes, scale and vertex sharing the export asks for,
-# what stops it from becoming a room, and the words for what the level editor
-# will not like. Plain Python: nothing here needs Blender, which only
-# export_x.py asks for the mesh.
+# exporter: a mesh in the axes, scale and vertex sharing the export asks for.
+# What tovrek then makes of the text is tovrek_model's. Plain Python: nothing
+# here needs Blender, which only export_x.py asks for the mesh.
 
 import math
 from collections import namedtuple
 
-from . import room_check
-from .limits import (EDITOR_MAX_CORNERS, EDITOR_MAX_FACES, EDITOR_MAX_TEXTURES, EDITOR_MAX_VERTS, LONG_TEXTURE_NAME,
-                     MAX_ROOM_CORNERS, MAX_ROOM_INDEX, MAX_TEXTURE_NAME, NO_TEXTURE_COORDS, TOO_MANY_CORNERS,
-                     TOO_MANY_FACES, TOO_MANY_VERTS)
+# A material as the .x text states it: its name, diffuse rgb, specular power
+# and specular rgb.
+Material = namedtuple("Material", "name diffuse power specular")
 
-DEFAULT_MATERIAL = ("Material", (0.8, 0.8, 0.8), 0.5, (1.0, 1.0, 1.0))
+DEFAULT_MATERIAL = Material("Material", (0.8, 0.8, 0.8), 0.5, (1.0, 1.0, 1.0))
 
 
 # One mesh as the .x text states it, as export_x.gather takes it from Blender:
 # verts and normals hold one (x, y, z) per mesh vertex, faces one tuple of
 # vertex indices per face, corner_normals and uvs one entry per corner in face
-# order (uvs is None without a UV map), materials one (name, diffuse rgb,
-# specular power, specular rgb) tuple per material slot (None for an empty
-# slot), face_materials one slot index per face; matrix is the object's
-# transform as .x rows, or the identity where it is applied.
+# order (uvs is None without a UV map), materials one Material per material
+# slot (None for an empty slot), face_materials one slot index per face;
+# matrix is the object's transform as .x rows, or the identity where it is
+# applied.
 XMesh = namedtuple("XMesh", "name matrix verts normals faces corner_normals uvs materials face_materials")
 
 
@@ -104,6 +102,11 @@ BLENDER_AXES = ((1.0, 0.0, 0.0), (0.0, 1.0, 0.0), (0.0, 0.0, 1.0))
 IDENTITY = ((1.0, 0.0, 0.0, 0.0), (0.0, 1.0, 0.0, 0.0), (0.0, 0.0, 1.0, 0.0), (0.0, 0.0, 0.0, 1.0))
 
 
+# The export's Scale, which the Descent 3 Room panel's takes too: one Blender
+# unit is one editor unit at 1.0.
+SCALE = dict(name="Scale", default=1.0, min=0.001, max=1000.0, soft_min=0.01, soft_max=100.0)
+
+
 def apply(axes, v, scale=1.0):
     return tuple(scale * (row[0] * v[0] + row[1] * v[1] + row[2] * v[2]) for row in axes)
 
@@ -132,6 +135,15 @@ def frame_in(axes, rows, scale):
     return linear + (apply(axes, rows[3], scale) + (1.0,),)
 
 
+def face_corners(faces):
+    """Each face's corners as (corner, vertex) pairs, the corners numbered
+    across all faces in face order, as Blender numbers a mesh's loops."""
+    corner = 0
+    for face in faces:
+        yield [(corner + k, v) for k, v in enumerate(face)]
+        corner += len(face)
+
+
 def prepare(mesh, *, use_shared_vertices, axes, use_flip_z, global_scale, use_textures):
     """The XRoom that the export writes for `mesh`, an XMesh.
 
@@ -139,25 +151,20 @@ def prepare(mesh, *, use_shared_vertices, axes, use_flip_z, global_scale, use_te
     old exporter's layout line for line.
     """
     textured = use_textures and axes == 'DESCENT3'
+    corners = list(face_corners(mesh.faces))
     if not use_shared_vertices:
         # One vertex per face corner, in face order, as the old exporter wrote them.
         source = [v for f in mesh.faces for v in f]
         normals = mesh.corner_normals
-        faces = []
-        first = 0
-        for f in mesh.faces:
-            faces.append(list(range(first, first + len(f))))
-            first += len(f)
+        faces = [[c for c, _ in face] for face in corners]
         uvs = mesh.uvs
     elif textured and mesh.uvs is not None:
         # A vertex for each of its corners' different UVs, in the mesh's
         # vertex order: welded back, the room's vertices are the mesh's own.
         corner_uvs = {}
-        corner = 0
-        for f in mesh.faces:
-            for v in f:
-                corner_uvs.setdefault(v, {}).setdefault(mesh.uvs[corner], None)
-                corner += 1
+        for face in corners:
+            for c, v in face:
+                corner_uvs.setdefault(v, {}).setdefault(mesh.uvs[c], None)
         split = {}
         source, uvs = [], []
         for v in range(len(mesh.verts)):
@@ -165,11 +172,7 @@ def prepare(mesh, *, use_shared_vertices, axes, use_flip_z, global_scale, use_te
                 split[(v, uv)] = len(source)
                 source.append(v)
                 uvs.append(uv)
-        faces = []
-        corner = 0
-        for f in mesh.faces:
-            faces.append([split[(v, mesh.uvs[corner + k])] for k, v in enumerate(f)])
-            corner += len(f)
+        faces = [[split[(v, mesh.uvs[c])] for c, v in face] for face in corners]
         normals = [mesh.normals[v] for v in source]
     else:
         source = list(range(len(mesh.verts)))
@@ -179,12 +182,10 @@ def prepare(mesh, *, use_shared_vertices, axes, use_flip_z, global_scale, use_te
         if mesh.uvs is not None:
             # A vertex keeps the UV of the first corner that uses it.
             uvs = [None] * len(source)
-            corner = 0
-            for f in mesh.faces:
-                for v in f:
+            for face in corners:
+                for c, v in face:
                     if uvs[v] is None:
-                        uvs[v] = mesh.uvs[corner]
-                    corner += 1
+                        uvs[v] = mesh.uvs[c]
             uvs = [uv or (0.0, 0.0) for uv in uvs]
 
     if axes == 'DESCENT3':
@@ -257,118 +258,3 @@ def face_slots(mesh):
     slot is the last; None where the mesh has no slots."""
     last = len(mesh.materials) - 1
     return [min(max(i, 0), last) if mesh.materials else None for i in mesh.face_materials]
-
-
-def texture_name(name):
-    """The texture name tovrek reads from a material's name given as its
-    TextureFilename: after its last '/' or '\\', without the extension of an
-    image file."""
-    name = name.replace("\\", "/").rsplit("/", 1)[-1]
-    for image in (".png", ".tga", ".jpg", ".jpeg", ".bmp", ".dds", ".ogf"):
-        if name.lower().endswith(image):
-            return name[:-len(image)]
-    return name
-
-
-def face_textures(mesh):
-    """Each face's texture name, as tovrek reads it: its material's, or ''
-    for a face in an empty slot or of a mesh without materials."""
-    slots = [texture_name(m[0]) if m is not None else "" for m in mesh.materials]
-    return ["" if slot is None else slots[slot] for slot in face_slots(mesh)]
-
-
-# A texture of the room: its name, and the faces that show it.
-TextureUse = namedtuple("TextureUse", "name faces")
-
-
-def texture_use(mesh):
-    """The textures the room will use, in order of first use, as TextureUse records."""
-    use = {}
-    for face, name in enumerate(face_textures(mesh)):
-        use.setdefault(name, []).append(face)
-    return [TextureUse(name, faces) for name, faces in use.items()]
-
-
-def check(mesh, *, use_shared_vertices, textured):
-    """What stops `mesh`, an XMesh, from becoming a room, and what the level
-    editor will not take.
-
-    A textured mesh is written for tovrek --weld: its room has one vertex for
-    each of the mesh's, however many the text writes. Returns (refusal or
-    None, warnings).
-    """
-    name = mesh.name
-    if not mesh.faces:
-        return ("'%s' has no faces; the level editor cannot load a room without faces" % name, [])
-    most = max(len(f) for f in mesh.faces)
-    if most > MAX_ROOM_CORNERS:
-        return ("'%s' has a face of %d corners; a room file face holds at most %d" % (name, most, MAX_ROOM_CORNERS),
-                [])
-    shared = use_shared_vertices or textured
-    count = len(mesh.verts) if shared else sum(len(f) for f in mesh.faces)
-    if count > MAX_ROOM_INDEX + 1:
-        why = "" if shared else " (one per face corner: turn on Shared Vertices)"
-        return ("'%s' has %d vertices to write%s; a room file takes at most %d"
-                % (name, count, why, MAX_ROOM_INDEX + 1), [])
-    warnings = []
-    if count > EDITOR_MAX_VERTS:
-        warnings.append(TOO_MANY_VERTS % (count, EDITOR_MAX_VERTS))
-    if len(mesh.faces) > EDITOR_MAX_FACES:
-        warnings.append(TOO_MANY_FACES % (len(mesh.faces), EDITOR_MAX_FACES))
-    if most > EDITOR_MAX_CORNERS:
-        warnings.append(TOO_MANY_CORNERS % (most, EDITOR_MAX_CORNERS))
-    if textured:
-        quoted = [m[0] for m in mesh.materials if m is not None and '"' in m[0]]
-        if quoted:
-            return ("the material '%s' has a '\"' in its name, which the .x text cannot hold" % quoted[0], [])
-        used = texture_use(mesh)
-        if len(used) > EDITOR_MAX_TEXTURES:
-            return ("'%s' uses %d textures; the level editor reads at most %d" % (name, len(used), EDITOR_MAX_TEXTURES),
-                    [])
-        for use in used:
-            name_bytes = use.name.encode("utf-8")
-            if len(name_bytes) > MAX_TEXTURE_NAME:
-                kept = name_bytes[:MAX_TEXTURE_NAME].decode("utf-8", "replace")
-                warnings.append(LONG_TEXTURE_NAME % (use.name, MAX_TEXTURE_NAME, kept))
-        if mesh.uvs is None:
-            warnings.append(NO_TEXTURE_COORDS)
-    return (None, warnings)
-
-
-def welded(room):
-    """The vertices and faces of `room`, an XRoom, as tovrek --weld leaves
-    them: one vertex for each position the text states, the first of them in
-    its order, and none that no face uses."""
-    keys = [tuple(num(c) for c in v) for v in room.verts]
-    used = {keys[v] for f in room.faces for v in f}
-    place, verts = {}, []
-    for v, key in enumerate(keys):
-        if key in used and key not in place:
-            place[key] = len(verts)
-            verts.append(room.verts[v])
-    return verts, [[place[keys[v]] for v in f] for f in room.faces]
-
-
-def room_findings(room):
-    """The room check's findings on `room`, an XRoom, as the level editor will
-    hold it, as room_check.Finding records."""
-    # Closed or not is a matter of the mesh's own vertices, also when each
-    # corner is written as a vertex of its own.
-    topology = [[room.source[v] for v in f] for f in room.faces]
-    if room.textured:
-        verts, faces = welded(room)
-        return room_check.findings(verts, faces, topology)
-    return room_check.findings(room.verts, room.faces, topology)
-
-
-def finding_warnings(findings, *, use_shared_vertices):
-    """The export's warning for each finding."""
-    warnings = []
-    for finding in findings:
-        text = room_check.describe(finding)
-        if finding.kind is not None:
-            text = "the level editor's Verify Room will report " + text
-        if finding.key == "duplicate_points" and not use_shared_vertices:
-            text += "; turn on Shared Vertices"
-        warnings.append(text)
-    return warnings

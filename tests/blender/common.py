@@ -35,9 +35,9 @@ def install_addon():
 
 
 ADDON = install_addon()
-export_x, x_layout, room_check, report, room_panel, limits = (
+export_x, x_layout, tovrek_model, room_check, report, room_panel, limits, errors = (
     importlib.import_module(ADDON.__name__ + "." + name)
-    for name in ("export_x", "x_layout", "room_check", "report", "room_panel", "limits"))
+    for name in ("export_x", "x_layout", "tovrek_model", "room_check", "report", "room_panel", "limits", "errors"))
 
 
 def export_options(**options):
@@ -48,6 +48,14 @@ def export_options(**options):
         if prop.identifier not in ("rna_type", "filepath", "filter_glob", "check_existing"):
             options.setdefault(prop.identifier, prop.default)
     return options
+
+
+def export_settings(**options):
+    """Sets the export's options as it last ran, by which the Descent 3 Room
+    panel checks: `options`, and the defaults for the rest."""
+    last = bpy.context.window_manager.operator_properties_last("export_scene.tovrek_x")
+    for name, value in export_options(**options).items():
+        setattr(last, name, value)
 
 
 def gathered(obj, **options):

@@ -2,12 +2,13 @@
 # and one export that gives the room file, read back as the level editor reads it.
 import os
 import shutil
+import types
 import unittest
 
 import bpy
 from mathutils import Matrix
-from common import (ADDON, TOVREK, cube_object, empty_scene, export_x, limits, mesh_object, read_room, read_textures,
-                    room_check, run_tests, save, select_only, work_path, x_layout)
+from common import (ADDON, TOVREK, cube_object, empty_scene, errors, export_x, limits, mesh_object, read_room,
+                    read_textures, room_check, run_tests, save, select_only, work_path, x_layout)
 
 
 def grid(name, nx, ny):
@@ -90,6 +91,11 @@ class Export(unittest.TestCase):
         self.assertEqual(defaults, {"use_selection": True, "use_shared_vertices": True, "axes": 'DESCENT3',
                                     "use_flip_z": True, "use_transform": True, "global_scale": 1.0,
                                     "use_modifiers": True, "convert_to_room": False})
+        # The export's Scale and the panel's take the same range.
+        panel = bpy.context.scene.tovrek_room.bl_rna.properties["global_scale"]
+        for scale in (props["global_scale"], panel):
+            self.assertEqual([round(v, 6) for v in (scale.hard_min, scale.soft_min, scale.soft_max, scale.hard_max)],
+                             [0.001, 0.01, 100.0, 1000.0])
 
     def test_export_alone_writes_no_room(self):
         cube_object()
@@ -215,7 +221,7 @@ class Export(unittest.TestCase):
                     elif os.path.exists(beside):
                         os.remove(beside)
                     if refusal:
-                        with self.assertRaises(export_x.ExportError) as raised:
+                        with self.assertRaises(errors.TovrekError) as raised:
                             save("cube.x", convert_to_room=True, tovrek_path="")
                         self.assertEqual(str(raised.exception), refusal)
                     else:
@@ -314,16 +320,59 @@ class Export(unittest.TestCase):
             self.export("none", use_selection=False)
         self.assertIn("no mesh object in the scene; a room is made from one mesh", str(raised.exception))
 
+    def test_a_scripted_export_by_a_relative_name_converts_in_its_folder(self):
+        cube = cube_object()
+        os.makedirs(work_path("sub"), exist_ok=True)
+        here = os.getcwd()
+        os.chdir(work_path(""))
+        try:
+            self.assertEqual(bpy.ops.export_scene.tovrek_x(filepath=os.path.join("sub", "room.x"),
+                                                           convert_to_room=True), {'FINISHED'})
+        finally:
+            os.chdir(here)
+        self.assertRoom(os.path.join("sub", "room"), cube)
+
+    def test_a_refusal_is_one_error(self):
+        camera = bpy.data.objects.new("Camera", bpy.data.cameras.new("Camera"))
+        bpy.context.scene.collection.objects.link(camera)
+        select_only(camera)
+        with self.assertRaises(RuntimeError) as raised:
+            self.export("refused")
+        self.assertEqual(str(raised.exception).strip(),
+                         "Error: 'Camera' is not a mesh object; a room is made from one mesh")
+
+    def test_the_dialog_greys_out_what_the_axes_leave_unused(self):
+        class Layout:
+            """Keeps each option the dialog shows, and whether it is greyed out."""
+            def __init__(self, shown, active=True):
+                self.shown, self.active = shown, active
+
+            def prop(self, data, name):
+                self.shown.append((name, self.active))
+
+            def row(self):
+                return Layout(self.shown)
+
+        for axes, flip_z, textures in (('BLENDER', True, False), ('DESCENT3', False, True)):
+            with self.subTest(axes):
+                shown = []
+                ADDON.ExportTovrekX.draw(types.SimpleNamespace(layout=Layout(shown), axes=axes), bpy.context)
+                self.assertEqual([name for name, _ in shown], [
+                    "use_selection", "use_shared_vertices", "axes", "use_flip_z", "use_transform", "global_scale",
+                    "use_modifiers", "use_textures", "convert_to_room"])
+                self.assertEqual([name for name, active in shown if not active],
+                                 ["use_flip_z"] * (not flip_z) + ["use_textures"] * (not textures))
+
     def test_tovrek_that_cannot_be_run_is_an_error(self):
         cube_object()
-        with self.assertRaises(export_x.ExportError) as raised:
+        with self.assertRaises(errors.TovrekError) as raised:
             save("cube.x", convert_to_room=True, tovrek_path=work_path("no-such-tovrek"))
         self.assertEqual(str(raised.exception),
                          "cannot run tovrek (%s): No such file or directory" % work_path("no-such-tovrek"))
 
     def test_a_file_that_cannot_be_written_is_an_error(self):
         cube_object()
-        with self.assertRaises(export_x.ExportError) as raised:
+        with self.assertRaises(errors.TovrekError) as raised:
             save(os.path.join("no such folder", "cube.x"))
         self.assertEqual(str(raised.exception), "cannot write %s: No such file or directory"
                          % work_path(os.path.join("no such folder", "cube.x")))

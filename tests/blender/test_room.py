@@ -6,8 +6,8 @@ import unittest
 
 import bmesh
 import bpy
-from common import (empty_scene, gathered, mesh_object, read_room, report, room_check, room_panel, run_tests, save,
-                    work_path)
+from common import (empty_scene, export_settings, gathered, mesh_object, read_room, report, room_check, room_panel,
+                    run_tests, save, work_path)
 
 # A room modelled upright: 20 across (x), 30 deep (y), 10 high (z), floor at
 # z = 0, every face pointing into the room (Face Orientation blue inside).
@@ -174,10 +174,12 @@ def select(index, texture=False):
 class Panel(unittest.TestCase):
     """Three quads side by side, the middle one with a corner lifted by 3, and a
     vertex no face uses. The outer quads show the material Wall, the middle
-    one is in an empty slot."""
+    one is in an empty slot. The export last ran without textures, so that
+    the room keeps the vertex no face uses."""
 
     def setUp(self):
         empty_scene()
+        export_settings(use_textures=False)
         verts = [(x, y, 0) for y in (0, 10) for x in (0, 10, 20, 30)]
         verts[6] = (20, 10, 3)
         self.obj = mesh_object("Quads", verts + [(20, 10, 0), (50, 50, 50)],
@@ -192,6 +194,7 @@ class Panel(unittest.TestCase):
     def tearDown(self):
         if bpy.context.active_object and bpy.context.active_object.mode != 'OBJECT':
             bpy.ops.object.mode_set(mode='OBJECT')
+        export_settings()
 
     def test_each_finding_and_each_texture_selects_exactly_its_faces_or_vertices(self):
         self.assertTrue(hasattr(bpy.types, "VIEW3D_PT_tovrek_room"))
@@ -362,4 +365,46 @@ class Panel(unittest.TestCase):
         self.assertEqual([m.type for m in self.obj.modifiers], ['SUBSURF'])
 
 
-run_tests(Upright, Panel)
+class PanelChecksTheExportsRoom(unittest.TestCase):
+    """The panel checks the room the export writes with the options it last
+    ran with, and names what it finds by the mesh's own faces and vertices."""
+
+    def setUp(self):
+        empty_scene()
+        report.keep(None, [], [], False)
+
+    def tearDown(self):
+        if bpy.context.active_object and bpy.context.active_object.mode != 'OBJECT':
+            bpy.ops.object.mode_set(mode='OBJECT')
+        export_settings()
+
+    def checked(self):
+        self.assertEqual(bpy.ops.mesh.tovrek_room_check(), {'FINISHED'})
+        return [room_panel.row_text(f) for f in report.findings]
+
+    def test_vertices_that_tovrek_welds_are_one_vertex_to_the_check_too(self):
+        # Two triangles on separate vertices, 3 and 4 standing on 2 and 1.
+        verts = [(0, 0, 0), (4, 0, 0), (4, 4, 0), (4, 4, 0), (4, 0, 0), (0, 4, 0)]
+        mesh_object("Split", verts, [(0, 1, 2), (3, 4, 5)], uvs=[(0, 0), (1, 0), (1, 1), (1, 1), (1, 0), (0, 1)])
+        self.assertEqual(warnings_of(save("split.x")), [])
+        self.assertEqual(self.checked(), [])
+        export_settings(use_textures=False)
+        self.assertEqual(self.checked(), ["2 duplicate points (vertices 3, 4)"])
+
+    def test_select_selects_the_meshs_own_vertices_and_faces(self):
+        # Welded, the loose vertex 0 goes, and the room numbers its vertices
+        # from the mesh's vertex 1 on; vertex 4 lies near vertex 3. With a
+        # vertex for each corner, the room's vertex 3 is the mesh's vertex 4.
+        verts = [(50, 50, 50), (0, 0, 0), (4, 0, 0), (4, 4, 0), (4, 4, 0.05), (4, 8, 0), (0, 8, 0)]
+        obj = mesh_object("Near", verts, [(1, 2, 3), (4, 5, 6)])
+        for options in (dict(), dict(use_shared_vertices=False)):
+            with self.subTest(**options):
+                export_settings(**options)
+                self.assertEqual(self.checked(), ["1 duplicate point (vertex 4)"])
+                self.assertEqual(bpy.ops.mesh.tovrek_room_select(index=0), {'FINISHED'})
+                bm = bmesh.from_edit_mesh(obj.data)
+                self.assertEqual([v.index for v in bm.verts if v.select], [4])
+                bpy.ops.object.mode_set(mode='OBJECT')
+
+
+run_tests(Upright, Panel, PanelChecksTheExportsRoom)

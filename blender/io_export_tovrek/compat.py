@@ -1,0 +1,16 @@
+# What differs between the Blender releases the add-on runs on (3.0 to 5.x),
+# each a choice by Blender's version, which is passed in, so that the choice
+# is tested for every release line without those releases. Plain Python: it
+# only reads the objects it is given.
+
+# Blender 4.1 computes a mesh's corner normals itself, as corner_normals; the
+# releases before it compute them on request into each loop's normal.
+CORNER_NORMALS = (4, 1, 0)
+
+
+def corner_normals(me, version):
+    """Each loop's normal of the mesh `me`, in loop order, as (x, y, z)."""
+    if version < CORNER_NORMALS:
+        me.calc_normals_split()
+        return [tuple(loop.normal) for loop in me.loops]
+    return [tuple(n.vector) for n in me.corner_normals]
