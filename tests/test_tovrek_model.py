@@ -16,8 +16,10 @@ room_check = addon_module("room_check")
 
 class Textures(unittest.TestCase):
     def test_each_faces_texture_as_tovrek_reads_it(self):
-        mesh = SEAM._replace(materials=[material("textures\\CED Grid1.tga"), None, material("Wall.PNG"),
-                                        material("a/b/Matcen.Lightning")],
+        # The export writes a material's name without Blender's duplicate
+        # suffix; tovrek drops an image's extension from it.
+        mesh = SEAM._replace(materials=[material("CED Grid1.tga"), None, material("Wall.PNG"),
+                                        material("Matcen.Lightning.001")],
                              faces=[(0, 1, 2)] * 6, face_materials=[3, 0, 1, 2, 0, 9])
         self.assertEqual(tovrek_model.face_textures(mesh),
                          ["Matcen.Lightning", "CED Grid1", "", "Wall", "CED Grid1", "Matcen.Lightning"])
@@ -25,6 +27,14 @@ class Textures(unittest.TestCase):
             tovrek_model.TextureUse("Matcen.Lightning", [0, 5]), tovrek_model.TextureUse("CED Grid1", [1, 4]),
             tovrek_model.TextureUse("", [2]), tovrek_model.TextureUse("Wall", [3])])
         self.assertEqual(tovrek_model.face_textures(SEAM._replace(materials=[])), ["", ""])
+        # tovrek's reading of a file name cuts its folders; the export refuses
+        # names that hold them, and the panel lists them whole.
+        for name, texture in (("textures\\CED Grid1.tga", "CED Grid1"), ("a/b/Matcen.Lightning", "Matcen.Lightning"),
+                              ("dir/.TGA", ""), ("y.tga.tga", "y.tga"), ("x.ogf.bak", "x.ogf.bak")):
+            with self.subTest(name):
+                self.assertEqual(tovrek_model.texture_name(name), texture)
+        self.assertEqual(tovrek_model.face_textures(SEAM._replace(materials=[material("Grate/Bars")])),
+                         ["Grate/Bars"] * 2)
 
     def test_what_a_textured_room_is_refused_for_and_warned_of(self):
         long_name = "A" * 34 + "BC"
@@ -36,6 +46,12 @@ class Textures(unittest.TestCase):
             ("a name of exactly 34 bytes", SEAM._replace(materials=[material("A" * 34)]), (None, [])),
             ("a quote in a name", SEAM._replace(materials=[material('the "best" wall')]),
              ("the material 'the \"best\" wall' has a '\"' in its name, which the .x text cannot hold", [])),
+            ("a slash in an unused material's name", SEAM._replace(materials=[material("Wall"), material("Grate/Bars")]),
+             ("the material 'Grate/Bars' has a '/' in its name, so tovrek would give its faces the texture 'Bars': "
+              "name it as the texture it shows", [])),
+            ("a backslash in a name", SEAM._replace(materials=[material("tex\\Wall.tga.001")]),
+             ("the material 'tex\\Wall.tga.001' has a '\\' in its name, so tovrek would give its faces the texture "
+              "'Wall': name it as the texture it shows", [])),
         ]
         for what, mesh, expected in cases:
             with self.subTest(what):

@@ -62,7 +62,8 @@ class Text(unittest.TestCase):
             self.assertEqual(x_layout.num(value), text, value)
 
     def test_names_as_the_text_takes_them(self):
-        for name, text in (("Cube", "Cube"), ("Cube.001", "Cube_001"), ("my room", "my_room"), ("1st", "_1st")):
+        for name, text in (("Cube", "Cube"), ("Cube.001", "Cube_001"), ("my room", "my_room"), ("1st", "_1st"),
+                           ("Metal#2", "Metal_2"), ('a{b}c"d;e,f/g\th', "a_b_c_d_e_f_g_h"), ("\u00c9tage\\3", "\u00c9tage\\3")):
             self.assertEqual(x_layout.x_name(name), text)
 
 
@@ -161,6 +162,13 @@ class Textures(unittest.TestCase):
         self.assertIn(";;\n3;\n3; 0, 3, 2;,\n3; 0, 4, 3;,\n3; 1, 5, 4;;\n  MeshMaterialList", text)
         self.assertIn("MeshTextureCoords {\n6;\n0.000000;0.000000;,\n0.500000;-0.500000;,\n1.000000;0.000000;,\n"
                       "1.000000;-1.000000;,\n0.000000;-1.000000;,\n-1.000000;-1.000000;;\n", text)
+
+    def test_a_copied_materials_texture_name_without_its_suffix(self):
+        # The block's name holds only what the .x text can hold; the texture's
+        # name travels whole, but for the ".001" of a copy.
+        text = room_text(SEAM._replace(materials=[material("Metal#2 {best}.001")]), use_textures=True)
+        self.assertIn('  Material Metal_2__best__001 {\n', text)
+        self.assertIn('    TextureFilename {\n      "Metal#2 {best}";\n    }\n', text)
 
     def test_each_faces_material_by_its_place_among_the_listed_ones(self):
         # Empty slots are not listed: a later material moves up by one for

@@ -17,15 +17,16 @@ bl_info = {
 
 if "bpy" in locals():
     import importlib
-    for module in (errors, compat, limits, room_check, x_layout, tovrek_model, report, export_x,  # noqa: F821
-                   room_panel):  # noqa: F821
+    for module in (errors, compat, limits, room_check, x_layout, tovrek_model, report, hog, gametable,  # noqa: F821
+                   ogf, gamedata, export_x, room_panel, game_textures):  # noqa: F821
         importlib.reload(module)
 
 import bpy
 from bpy.props import BoolProperty, EnumProperty, FloatProperty, PointerProperty, StringProperty
 from bpy_extras.io_utils import ExportHelper
 
-from . import compat, errors, export_x, limits, report, room_check, room_panel, tovrek_model, x_layout  # noqa: F401
+from . import (compat, errors, export_x, game_textures, gamedata, gametable, hog, limits, ogf,  # noqa: F401
+               report, room_check, room_panel, tovrek_model, x_layout)
 from .errors import reports_errors
 
 
@@ -38,9 +39,20 @@ class TovrekPreferences(bpy.types.AddonPreferences):
         subtype='FILE_PATH',
         default="",
     )
+    game_folder: StringProperty(
+        name="Descent 3 folder",
+        description="The folder the game runs from: its textures are read from its archives, never written",
+        subtype='DIR_PATH',
+        default="",
+        update=game_textures.refresh,
+    )
 
     def draw(self, context):
         self.layout.prop(self, "tovrek_path")
+        self.layout.prop(self, "game_folder")
+        said = game_textures.state["said"]
+        if self.game_folder and said:
+            self.layout.label(text=said, icon='ERROR' if not context.window_manager.tovrek_game_textures else 'NONE')
 
 
 class ExportTovrekX(bpy.types.Operator, ExportHelper):
@@ -123,7 +135,8 @@ class ExportTovrekX(bpy.types.Operator, ExportHelper):
     def execute(self, context):
         prefs = context.preferences.addons[__package__].preferences
         options = self.as_keywords(ignore=("filepath", "filter_glob", "check_existing"))
-        reports = export_x.save(context, self.filepath, tovrek_path=prefs.tovrek_path, **options)
+        reports = export_x.save(context, self.filepath, tovrek_path=prefs.tovrek_path, game_folder=prefs.game_folder,
+                                **options)
         for level, message in reports:
             self.report({level}, message)
         return {'FINISHED'}
@@ -141,18 +154,20 @@ classes = (
     room_panel.MESH_OT_tovrek_room_select,
     room_panel.MESH_OT_tovrek_room_triangulate,
     room_panel.VIEW3D_PT_tovrek_room,
-)
+) + game_textures.classes
 
 
 def register():
     for cls in classes:
         bpy.utils.register_class(cls)
     bpy.types.Scene.tovrek_room = PointerProperty(type=room_panel.TovrekRoomSettings)
+    game_textures.register()
     bpy.types.TOPBAR_MT_file_export.append(menu_func_export)
 
 
 def unregister():
     bpy.types.TOPBAR_MT_file_export.remove(menu_func_export)
+    game_textures.unregister()
     del bpy.types.Scene.tovrek_room
     for cls in reversed(classes):
         bpy.utils.unregister_class(cls)

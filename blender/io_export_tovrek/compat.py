@@ -14,3 +14,13 @@ def corner_normals(me, version):
         me.calc_normals_split()
         return [tuple(loop.normal) for loop in me.loops]
     return [tuple(n.vector) for n in me.corner_normals]
+
+
+def show_alpha(material):
+    """Lets the viewport and renders show the transparent pixels of the
+    material's texture: EEVEE from 4.2 on by dithering them, whose setting
+    the releases before it lack; they clip them."""
+    if hasattr(material, "surface_render_method"):
+        material.surface_render_method = 'DITHERED'
+    else:
+        material.blend_method = 'CLIP'

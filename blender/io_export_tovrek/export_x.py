@@ -8,7 +8,7 @@ import subprocess
 
 import bpy
 
-from . import compat, tovrek_model, x_layout
+from . import compat, gamedata, tovrek_model, x_layout
 from .errors import TovrekError
 
 
@@ -102,8 +102,21 @@ def run_tovrek(tovrek, x_path, textured):
     return room_path, done.returncode, [line for line in lines if line.strip()]
 
 
+def texture_warnings(mesh, game_folder):
+    """With the game folder set, one warning for the texture names the game
+    has no texture of; or why the names cannot be checked."""
+    if not game_folder:
+        return []
+    try:
+        game = gamedata.game(game_folder)
+    except TovrekError as e:
+        return ["cannot check the texture names against the game: %s" % e]
+    unknown = game.unknown(tovrek_model.texture_use(mesh))
+    return [gamedata.unknown_warning(unknown)] if unknown else []
+
+
 def save(context, filepath, *, use_selection, use_shared_vertices, axes, use_flip_z, use_transform, global_scale,
-         use_modifiers, use_textures, convert_to_room, tovrek_path):
+         use_modifiers, use_textures, convert_to_room, tovrek_path, game_folder):
     """Writes `filepath` and, with `convert_to_room`, the room beside it.
 
     Returns a list of (level, message) reports; raises TovrekError on a refusal.
@@ -129,6 +142,8 @@ def save(context, filepath, *, use_selection, use_shared_vertices, axes, use_fli
     findings = tovrek_model.room_findings(room)
     reports.extend(('WARNING', w) for w in tovrek_model.finding_warnings(
         findings, use_shared_vertices=use_shared_vertices or room.textured))
+    if room.textured:
+        reports.extend(('WARNING', w) for w in texture_warnings(mesh, game_folder))
 
     tovrek = None
     if convert_to_room:

@@ -9,7 +9,7 @@ import bmesh
 import bpy
 from bpy.props import BoolProperty, FloatProperty, IntProperty
 
-from . import export_x, report, room_check, tovrek_model, x_layout
+from . import export_x, game_textures, gamedata, report, room_check, tovrek_model, x_layout
 from .errors import TovrekError, reports_errors
 
 # The export whose room the panel checks, with the options it was last run with.
@@ -66,9 +66,32 @@ def row_text(finding):
     return room_check.describe(finding, most=3)
 
 
+def texture_mark(use):
+    """What the panel says of a texture the room uses, a
+    tovrek_model.TextureUse, besides its name: that the export refuses the
+    name, or that the game has no texture of it; None where all is well."""
+    if any(c in use.name for c in '"/\\'):
+        return "the export refuses this name"
+    if use.name in report.unknown:
+        return "not in the game"
+    return None
+
+
 def texture_text(use):
     """A texture the room uses, a tovrek_model.TextureUse, as the panel lists it."""
-    return "%s: %d face%s" % (use.name or "(no texture)", len(use.faces), "" if len(use.faces) == 1 else "s")
+    text = "%s: %d face%s" % (use.name or "(no texture)", len(use.faces), "" if len(use.faces) == 1 else "s")
+    mark = texture_mark(use)
+    return "%s (%s)" % (text, mark) if mark else text
+
+
+def lacking(context, used):
+    """The names of `used` that the game has no texture of, where the game
+    folder is set and can be read."""
+    try:
+        game = gamedata.game(game_textures.preferences(context).game_folder)
+    except TovrekError:
+        return []
+    return [use.name for use in game.unknown(used)]
 
 
 def check_active(context):
@@ -78,7 +101,8 @@ def check_active(context):
         found = tovrek_model.room_findings(room)
         # Modifiers that add or remove elements leave nothing in the mesh to select.
         selectable = (len(mesh.verts), len(mesh.faces)) == (len(obj.data.vertices), len(obj.data.polygons))
-        report.keep(obj.name, found, tovrek_model.texture_use(mesh), selectable)
+        used = tovrek_model.texture_use(mesh)
+        report.keep(obj.name, found, used, selectable, lacking(context, used))
     return found
 
 
@@ -212,7 +236,7 @@ class VIEW3D_PT_tovrek_room(bpy.types.Panel):
             box.label(text="Textures", icon='TEXTURE')
             for index, use in enumerate(report.textures):
                 row = box.row()
-                row.label(text=texture_text(use))
+                row.label(text=texture_text(use), icon='ERROR' if texture_mark(use) else 'NONE')
                 button = row.operator(MESH_OT_tovrek_room_select.bl_idname, text="", icon='RESTRICT_SELECT_OFF')
                 button.index, button.texture = index, True
         layout.operator(MESH_OT_tovrek_room_triangulate.bl_idname)

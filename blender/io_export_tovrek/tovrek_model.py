@@ -9,7 +9,7 @@ from . import room_check
 from .limits import (EDITOR_MAX_CORNERS, EDITOR_MAX_FACES, EDITOR_MAX_TEXTURES, EDITOR_MAX_VERTS, IMAGE_EXTENSIONS,
                      LONG_TEXTURE_NAME, MAX_ROOM_CORNERS, MAX_ROOM_INDEX, MAX_TEXTURE_NAME, NO_TEXTURE_COORDS,
                      TOO_MANY_CORNERS, TOO_MANY_FACES, TOO_MANY_VERTS)
-from .x_layout import face_slots, num
+from .x_layout import face_slots, num, without_duplicate_suffix
 
 def texture_name(name):
     """The texture name tovrek reads from a material's name given as its
@@ -22,11 +22,20 @@ def texture_name(name):
     return name
 
 
+def material_texture(name):
+    """The texture that a material of the name `name` stands for: as tovrek
+    reads it from the TextureFilename the export writes, which is the name
+    without Blender's duplicate suffix. A name with a '/' or '\\', which the
+    export refuses, stands whole."""
+    name = without_duplicate_suffix(name)
+    return name if "/" in name or "\\" in name else texture_name(name)
+
+
 def face_textures(mesh):
     """Each face's texture name, as tovrek reads it: its material's, or ''
     for a face in an empty slot or of a mesh without materials. Twin:
     listTextures in xmesh/textures.cpp."""
-    slots = [texture_name(m.name) if m is not None else "" for m in mesh.materials]
+    slots = [material_texture(m.name) if m is not None else "" for m in mesh.materials]
     return ["" if slot is None else slots[slot] for slot in face_slots(mesh)]
 
 
@@ -75,9 +84,14 @@ def check(mesh, *, use_shared_vertices, textured):
     if most > EDITOR_MAX_CORNERS:
         warnings.append(TOO_MANY_CORNERS % (most, EDITOR_MAX_CORNERS))
     if textured:
-        quoted = [m.name for m in mesh.materials if m is not None and '"' in m.name]
-        if quoted:
-            return ("the material '%s' has a '\"' in its name, which the .x text cannot hold" % quoted[0], [])
+        for material in (m for m in mesh.materials if m is not None):
+            if '"' in material.name:
+                return ("the material '%s' has a '\"' in its name, which the .x text cannot hold" % material.name, [])
+            folder = next((c for c in "/\\" if c in material.name), None)
+            if folder:
+                return ("the material '%s' has a '%s' in its name, so tovrek would give its faces the texture '%s': "
+                        "name it as the texture it shows"
+                        % (material.name, folder, texture_name(without_duplicate_suffix(material.name))), [])
         used = texture_use(mesh)
         if len(used) > EDITOR_MAX_TEXTURES:
             return ("'%s' uses %d textures; the level editor reads at most %d" % (name, len(used), EDITOR_MAX_TEXTURES),

@@ -40,11 +40,19 @@ def num(value):
 
 
 def x_name(name):
-    """A name as .x text takes it: '.' and blanks become '_', and a leading digit gets a '_'."""
-    name = name.replace(".", "_").replace(" ", "_")
+    """A name as the .x text takes it in a block's header: '.', blanks and
+    every character that would end a name there (braces, quotes, separators,
+    what starts a comment) become '_', and a leading digit gets a '_'."""
+    name = "".join("_" if c <= " " or c in '.{}";,#/' else c for c in name)
     if name[:1].isdigit():
         name = "_" + name
     return name
+
+
+def without_duplicate_suffix(name):
+    """A material's name without the ".001" that Blender gives a copy: the
+    name of the texture it stands for, which the export writes."""
+    return name[:-4] if len(name) >= 4 and name[-4] == "." and name[-3:].isdigit() and name[-3:].isascii() else name
 
 
 HEADER = """xof 0303txt 0032
@@ -234,7 +242,7 @@ def x_text(mesh, room):
         out.append("    %s; %s; %s;;\n" % tuple(num(c) for c in specular))
         out.append("    0.0; 0.0; 0.0;;\n")
         if room.textured:
-            out.append("    TextureFilename {\n      \"%s\";\n    }\n" % name)
+            out.append("    TextureFilename {\n      \"%s\";\n    }\n" % without_duplicate_suffix(name))
         out.append("  }\n")
     out.append("  }  //End of MeshMaterialList\n")
 

@@ -71,6 +71,7 @@ def gathered(obj, **options):
 def save(name, **options):
     """export_x.save into the work folder's `name`, as the operator calls it; returns the reports."""
     options.setdefault("tovrek_path", TOVREK)
+    options.setdefault("game_folder", "")
     return export_x.save(bpy.context, work_path(name), **export_options(**options))
 
 
@@ -81,6 +82,8 @@ def empty_scene():
         bpy.data.meshes.remove(mesh)
     for mat in list(bpy.data.materials):
         bpy.data.materials.remove(mat)
+    for image in list(bpy.data.images):
+        bpy.data.images.remove(image)
 
 
 def mesh_object(name, verts, faces, materials=(), face_materials=None, uvs=None):
