@@ -1,6 +1,9 @@
 // A room file read back the way the level editor's loader reads it, with
 // every chunk length checked: the writer's twin, for the tests and the fuzz
-// target to hold what was written against what the editor will see.
+// target to hold what was written against what the editor will see. Its own
+// twin is the Blender add-on's roomfile.py, which reads every version of the
+// layout that the loader reads, to bring a room back into Blender; this one
+// holds tovrek's rooms to the one layout tovrek writes.
 #pragma once
 
 #include "driver/mdata.h"

@@ -10,23 +10,25 @@ bl_info = {
     "author": "tovrek",
     "version": (0, 9, 0),
     "blender": (3, 0, 0),
-    "location": "File > Export > DirectX for tovrek (.x)",
-    "description": "Export one mesh as DirectX text for tovrek, and convert it to a Descent 3 room",
+    "location": "File > Export > DirectX for tovrek (.x); File > Import > Descent 3 Room (.orf)",
+    "description": "Export one mesh as DirectX text for tovrek, and convert it to a Descent 3 room; import rooms",
     "category": "Import-Export",
 }
 
 if "bpy" in locals():
     import importlib
     for module in (errors, compat, limits, room_check, x_layout, tovrek_model, report, hog, gametable,  # noqa: F821
-                   ogf, gamedata, export_x, room_panel, game_textures):  # noqa: F821
+                   ogf, gamedata, roomfile, export_x, room_panel, game_textures, import_orf):  # noqa: F821
         importlib.reload(module)
 
-import bpy
-from bpy.props import BoolProperty, EnumProperty, FloatProperty, PointerProperty, StringProperty
-from bpy_extras.io_utils import ExportHelper
+import os
 
-from . import (compat, errors, export_x, game_textures, gamedata, gametable, hog, limits, ogf,  # noqa: F401
-               report, room_check, room_panel, tovrek_model, x_layout)
+import bpy
+from bpy.props import BoolProperty, CollectionProperty, EnumProperty, FloatProperty, PointerProperty, StringProperty
+from bpy_extras.io_utils import ExportHelper, ImportHelper
+
+from . import (compat, errors, export_x, game_textures, gamedata, gametable, hog, import_orf, limits,  # noqa: F401
+               ogf, report, room_check, room_panel, roomfile, tovrek_model, x_layout)
 from .errors import reports_errors
 
 
@@ -55,6 +57,11 @@ class TovrekPreferences(bpy.types.AddonPreferences):
             self.layout.label(text=said, icon='ERROR' if not context.window_manager.tovrek_game_textures else 'NONE')
 
 
+# The axes a room file is written in, for the export and the import alike.
+AXES = (('DESCENT3', "Descent 3", "The level editor's axes, y up: the room arrives upright and each face keeps its side"),
+        ('BLENDER', "Blender", "Blender's own axes, z up, as Blender 2.4x wrote them"))
+
+
 class ExportTovrekX(bpy.types.Operator, ExportHelper):
     """Export one mesh as DirectX text in the layout tovrek reads"""
     bl_idname = "export_scene.tovrek_x"
@@ -79,9 +86,7 @@ class ExportTovrekX(bpy.types.Operator, ExportHelper):
     axes: EnumProperty(
         name="Axes",
         description="The axes the room is written in",
-        items=(('DESCENT3', "Descent 3",
-                "The level editor's axes, y up: the room arrives upright and each face keeps its side"),
-               ('BLENDER', "Blender", "Blender's own axes, z up, as Blender 2.4x wrote them")),
+        items=AXES,
         default='DESCENT3',
     )
     use_flip_z: BoolProperty(
@@ -142,19 +147,78 @@ class ExportTovrekX(bpy.types.Operator, ExportHelper):
         return {'FINISHED'}
 
 
+class ImportTovrekOrf(bpy.types.Operator, ImportHelper):
+    """Import Descent 3 room files (.orf), each as a mesh object"""
+    bl_idname = "import_scene.tovrek_orf"
+    bl_label = "Import Descent 3 Room"
+    bl_options = {'PRESET', 'UNDO'}
+
+    filename_ext = ".orf"
+    filter_glob: StringProperty(default="*.orf", options={'HIDDEN'})
+    files: CollectionProperty(type=bpy.types.OperatorFileListElement, options={'HIDDEN', 'SKIP_SAVE'})
+    directory: StringProperty(subtype='DIR_PATH', options={'HIDDEN', 'SKIP_SAVE'})
+
+    axes: EnumProperty(
+        name="Axes",
+        description="The axes the room was written in",
+        items=AXES,
+        default='DESCENT3',
+    )
+    global_scale: FloatProperty(
+        description="Divide every coordinate by this: the export's Scale, undone",
+        **x_layout.SCALE,
+    )
+
+    def invoke(self, context, event):
+        # A file dropped onto the viewport comes with its name: no file browser.
+        if self.files and self.directory:
+            return self.execute(context)
+        return ImportHelper.invoke(self, context, event)
+
+    @reports_errors
+    def execute(self, context):
+        prefs = context.preferences.addons[__package__].preferences
+        paths = [os.path.join(self.directory, f.name) for f in self.files if f.name] or [self.filepath]
+        for level, message in import_orf.load(context, paths, axes=self.axes, global_scale=self.global_scale,
+                                              game_folder=prefs.game_folder):
+            self.report({level}, message)
+        return {'FINISHED'}
+
+
 def menu_func_export(self, context):
     self.layout.operator(ExportTovrekX.bl_idname, text="DirectX for tovrek (.x)")
+
+
+def menu_func_import(self, context):
+    self.layout.operator(ImportTovrekOrf.bl_idname, text="Descent 3 Room (.orf)")
+
+
+# Blender 4.1 and later take a room file dropped onto the 3D viewport.
+FILE_HANDLERS = ()
+if hasattr(bpy.types, "FileHandler"):
+    class IO_FH_tovrek_orf(bpy.types.FileHandler):
+        bl_idname = "IO_FH_tovrek_orf"
+        bl_label = "Descent 3 Room"
+        bl_import_operator = ImportTovrekOrf.bl_idname
+        bl_file_extensions = ".orf"
+
+        @classmethod
+        def poll_drop(cls, context):
+            return context.area is not None and context.area.type == 'VIEW_3D'
+
+    FILE_HANDLERS = (IO_FH_tovrek_orf,)
 
 
 classes = (
     TovrekPreferences,
     ExportTovrekX,
+    ImportTovrekOrf,
     room_panel.TovrekRoomSettings,
     room_panel.MESH_OT_tovrek_room_check,
     room_panel.MESH_OT_tovrek_room_select,
     room_panel.MESH_OT_tovrek_room_triangulate,
     room_panel.VIEW3D_PT_tovrek_room,
-) + game_textures.classes
+) + game_textures.classes + FILE_HANDLERS
 
 
 def register():
@@ -163,9 +227,11 @@ def register():
     bpy.types.Scene.tovrek_room = PointerProperty(type=room_panel.TovrekRoomSettings)
     game_textures.register()
     bpy.types.TOPBAR_MT_file_export.append(menu_func_export)
+    bpy.types.TOPBAR_MT_file_import.append(menu_func_import)
 
 
 def unregister():
+    bpy.types.TOPBAR_MT_file_import.remove(menu_func_import)
     bpy.types.TOPBAR_MT_file_export.remove(menu_func_export)
     game_textures.unregister()
     del bpy.types.Scene.tovrek_room
