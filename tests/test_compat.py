@@ -44,5 +44,16 @@ class CornerNormals(unittest.TestCase):
                 self.assertEqual(compat.corner_normals(Mesh(old_api, new_api), version), normals)
 
 
+class ShowAlpha(unittest.TestCase):
+    def test_each_release_line_lets_transparent_pixels_show(self):
+        # From 4.2, EEVEE dithers (surface_render_method); before, it clips.
+        new = types.SimpleNamespace(surface_render_method='BLENDED', blend_method='OPAQUE')
+        compat.show_alpha(new)
+        self.assertEqual((new.surface_render_method, new.blend_method), ('DITHERED', 'OPAQUE'))
+        old = types.SimpleNamespace(blend_method='OPAQUE')
+        compat.show_alpha(old)
+        self.assertEqual(old.blend_method, 'CLIP')
+
+
 if __name__ == "__main__":
     unittest.main()

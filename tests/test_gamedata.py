@@ -15,7 +15,8 @@ from plain_addon import addon_module
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "blender"))
 import gamefiles  # noqa: E402
-from gamefiles import GRID_PIXELS, GRID_RGBA, TF_ALPHA, TF_DESTROYABLE, TF_MINE, TF_TERRAIN  # noqa: E402
+from gamefiles import (GRID_PIXELS, GRID_RGBA, TF_ALPHA, TF_DESTROYABLE, TF_LIGHT, TF_MINE, TF_PROCEDURAL,  # noqa: E402
+                       TF_TERRAIN)
 
 errors = addon_module("errors")
 hog = addon_module("hog")
@@ -40,7 +41,7 @@ class Folder(unittest.TestCase):
 
 
 class Archives(Folder):
-    FILES = [("b.ogf", b"bee"), ("_first", b""), ("A.gam", b"ay" * 10)]
+    FILES = [("b.ogf", b"bee"), ("_first", b""), ("A.gam", b"ay" * 10), ("", b"nameless")]
 
     def test_an_archive_finds_each_file_whatever_its_case(self):
         gamefiles.write(self.folder, {"x.hog": gamefiles.hog(self.FILES)})
@@ -48,6 +49,7 @@ class Archives(Folder):
         self.assertEqual(archive.read("B.OGF"), b"bee")
         self.assertEqual(archive.read("a.gam"), b"ay" * 10)
         self.assertEqual(archive.read("_FIRST"), b"")
+        self.assertEqual(archive.read(""), b"nameless")
         self.assertEqual(archive.find("A.GAM")[0], "A.gam")
         self.assertIsNone(archive.find("c.ogf"))
 
@@ -61,20 +63,22 @@ class Archives(Folder):
                     self.assertTrue(str(e).startswith("x.hog: "), str(e))
                 else:
                     self.assertEqual(n, len(data))
-                    self.assertEqual(len(files), 3)
+                    self.assertEqual(len(files), 4)
 
     def test_damaged_archives(self):
         good = gamefiles.hog(self.FILES)
         nameless = bytearray(good)
-        nameless[68:104] = b"n" * 36
+        nameless[68 + 48:104 + 48] = b"n" * 36
         cases = [
             ("another magic", b"HOG1" + good[4:], "not a HOG archive (it does not begin with HOG2)"),
             ("no files", gamefiles.hog([]), "the archive holds no files"),
-            ("an index cut short", good[:68 + 48], "its index of 3 files is cut short"),
+            ("an index cut short", good[:68 + 48], "its index of 4 files is cut short"),
             ("files inside the index", good[:8] + struct.pack("<I", 80) + good[12:], "its files start at byte 80, inside its index"),
-            ("a name without its end", bytes(nameless), "the name of file 0 has no end within its 36 bytes"),
+            ("a name without its end", bytes(nameless), "the name of file 1 has no end within its 36 bytes"),
             ("names out of order", gamefiles.hog(self.FILES, order=[2, 0, 1]),
              "its index is not in the order of the names, so the game cannot find _first"),
+            ("a name twice, in another case", gamefiles.hog([("a.ogf", b""), ("A.OGF", b"")], order=[0, 1]),
+             "its index is not in the order of the names, so the game cannot find A.OGF"),
             ("a file past the end", good[:-1], "b.ogf runs past the end of the archive"),
         ]
         for what, data, why in cases:
@@ -94,12 +98,15 @@ class Archives(Folder):
 class Table(unittest.TestCase):
     def test_each_version_of_a_texture_page(self):
         cases = [
-            ("version 4, procedural without its oscillation", dict(version=4, elements=3), TF_MINE | gametable.TF_PROCEDURAL),
+            ("version 4, procedural without its oscillation", dict(version=4, elements=3), TF_MINE | TF_PROCEDURAL),
             ("version 5, a sound number", dict(version=5), TF_MINE),
             ("version 6, procedural with no elements", dict(version=6, elements=0), TF_MINE),
             ("version 7, a sound name", dict(version=7, sound="rumble"), TF_MINE),
-            ("version 7, lit", dict(rgb=(0.0, 0.5, 0.0)), TF_MINE | gametable.TF_LIGHT),
-            ("a lit flag without a colour", dict(flags=TF_MINE | gametable.TF_LIGHT), TF_MINE),
+            ("version 7, lit green", dict(rgb=(0.0, 0.5, 0.0)), TF_MINE | TF_LIGHT),
+            ("lit red", dict(rgb=(0.5, 0.0, 0.0)), TF_MINE | TF_LIGHT),
+            ("lit blue", dict(rgb=(0.0, 0.0, 0.5)), TF_MINE | TF_LIGHT),
+            ("the most procedural elements", dict(elements=8000), TF_MINE | TF_PROCEDURAL),
+            ("a lit flag without a colour", dict(flags=TF_MINE | TF_LIGHT), TF_MINE),
             ("bytes after the fields", dict(tail=b"more"), TF_MINE),
         ]
         for what, options, flags in cases:
@@ -108,6 +115,55 @@ class Table(unittest.TestCase):
                 pages, problems = gametable.read_table(data, "Table.gam")
                 self.assertEqual(problems, [])
                 self.assertEqual(pages, [gametable.TexturePage("Wall", "wall.ogf", "", flags, 0)])
+
+    def test_each_versions_fields_end_where_the_game_ends_them(self):
+        # Cut short by its last byte, each page ends inside its fields: so the
+        # reading took exactly the fields its version has.
+        for version in (4, 5, 6, 7):
+            for elements in (None, 2):
+                with self.subTest(version=version, elements=elements):
+                    whole = gamefiles.texture_page("W", "w.ogf", version=version, elements=elements)
+                    after = gamefiles.page(2, b"x")
+                    pages, problems = gametable.read_table(whole + after, "Table.gam")
+                    self.assertEqual((len(pages), problems), (1, []))
+                    short = gamefiles.page(1, whole[5:-1])
+                    pages, problems = gametable.read_table(short + after, "Table.gam")
+                    self.assertEqual(problems, ["Table.gam: the texture page at byte 0 ends inside its fields"])
+
+    def test_pages_of_every_type_read_past_or_stopped_at(self):
+        texture = gamefiles.texture_page("A", "a.ogf")
+        for table, kind, stops in [("Table.gam", k, k in (3, 4) or k > 10) for k in (0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11)] \
+                + [("extra.gam", k, k in (3, 4, 8) or k > 10) for k in (0, 3, 4, 8, 10, 11, 255)]:
+            with self.subTest(table=table, kind=kind):
+                # A page of type 0 is its type and length alone.
+                other = gamefiles.page(kind, b"" if kind == 0 else b"payload")
+                pages, problems = gametable.read_table(other + texture, table)
+                self.assertEqual((len(pages), len(problems)), (0, 1) if stops else (1, 0))
+                if stops:
+                    self.assertIn("is of type %d (%s), at which the game stops" % (
+                        kind, {3: "robot", 4: "powerup", 8: "megacell"}.get(kind, "none the game knows")), problems[0])
+                # A page of type 0 at the very end is whole.
+                self.assertEqual(gametable.read_table(texture + gamefiles.page(0, b""), table)[1], [])
+
+    def test_a_destroyed_form_from_its_page_on_or_from_extra_gam(self):
+        table = b"".join([gamefiles.texture_page("Glass", "g.ogf", flags=TF_MINE | TF_DESTROYABLE, destroy="Cracked"),
+                          gamefiles.texture_page("Rock", "r.ogf", destroy="Dust"),
+                          gamefiles.texture_page("Dust", "d.ogf")])
+        extra = gamefiles.texture_page("Cracked", "c.ogf")
+        textures = gametable.texture_list(gametable.read_table(table, "Table.gam")[0],
+                                          gametable.read_table(extra, "extra.gam")[0])
+        # Cracked, found only in extra.gam, follows Glass; Rock is not
+        # destroyable, so its destroy name pulls nothing forward.
+        self.assertEqual([(t.name, t.table) for t in textures.textures[1:]],
+                         [("Glass", "Table.gam"), ("Cracked", "extra.gam"), ("Rock", "Table.gam"),
+                          ("Dust", "Table.gam")])
+
+    def test_the_sample_texture_is_never_offered(self):
+        extra = gamefiles.texture_page("Sample Texture", "s.ogf")
+        textures = gametable.texture_list(gametable.read_table(gamefiles.texture_page("A", "a.ogf"), "Table.gam")[0],
+                                          gametable.read_table(extra, "extra.gam")[0])
+        self.assertEqual([(t.slot, t.name) for t in textures.textures], [(0, "Sample Texture"), (1, "A")])
+        self.assertEqual([t.name for t in textures.for_rooms()], ["A"])
 
     def test_names_keep_34_characters_and_the_game_order_of_slots(self):
         long_name = "N" * 40
@@ -220,6 +276,11 @@ class Bitmaps(unittest.TestCase):
              [(0, 0, 0, 0), (0, 255, 0, 255), (255, 0, 255, 255)]),
             ("ARGB 4444", gamefiles.ogf(2, 1, [0xF12C, 0x08F0], kind=121), [(17, 34, 204, 255), (136, 255, 0, 0)]),
             ("bytes skipped after the header", gamefiles.ogf(1, 1, [0x001F], skip=b"xyz"), [(0, 0, 255, 255)]),
+            ("24 bits a pixel, a descriptor of 8", gamefiles.ogf(1, 1, [0x001F], pixel_size=24, descriptor=8),
+             [(0, 0, 255, 255)]),
+            ("runs of 2 and of 250", gamefiles.ogf(252, 1, [0xF800] * 2 + [0x001F] * 250),
+             [(255, 0, 0, 255)] * 2 + [(0, 0, 255, 255)] * 250),
+            ("a command of 1 before a run", gamefiles.ogf(2, 1, None, data=b"\x01\x02\x1f\x00"), [(0, 0, 255, 255)] * 2),
             # Commands 1 and 251 to 255 stand for nothing; runs cross rows.
             ("commands that stand for nothing", gamefiles.ogf(2, 2, None, data=b"\x01\xfb\x04\x1f\x00\xff"),
              [(0, 0, 255, 255)] * 4),
@@ -246,6 +307,7 @@ class Bitmaps(unittest.TestCase):
         self.assertIs(ogf.opaque(grid), grid)
         self.assertTrue(ogf.has_alpha(grid))
         self.assertFalse(ogf.has_alpha(ogf.decode(gamefiles.ogf(1, 1, [0]), "b.ogf")))
+        self.assertFalse(ogf.has_alpha(ogf.decode(gamefiles.ogf(3, 2, [0x001F] * 6), "b.ogf")))
 
     def test_every_prefix_is_read_whole_or_refused(self):
         for what, data, decode in (("a bitmap", gamefiles.ogf(4, 3, GRID_PIXELS, kind=122, mips=2), ogf.decode),
@@ -277,6 +339,8 @@ class Bitmaps(unittest.TestCase):
             ("a descriptor the game does not read", good.replace(struct.pack("<HHBB", 2, 2, 32, 0),
                                                                  struct.pack("<HHBB", 2, 2, 32, 3)),
              "its image descriptor is 3, which the game does not read"),
+            ("pixels that end with the header", good[:good.index(struct.pack("<HHBB", 2, 2, 32, 0)) + 6],
+             "its pixels are cut short: 4 of 4 are missing"),
             ("no pixels", good.replace(struct.pack("<HHBB", 2, 2, 32, 0), struct.pack("<HHBB", 0, 2, 32, 0)),
              "it is 0 by 2 pixels"),
             ("a run past the bitmap's end", gamefiles.ogf(2, 2, None, data=b"\x05\x00\x00"),
@@ -290,7 +354,8 @@ class Bitmaps(unittest.TestCase):
                     ogf.decode(data, "b.ogf")
                 self.assertEqual(str(raised.exception), "b.ogf: " + why)
         for data, why in ((b"", "the file is empty"), (gamefiles.oaf([]), "the animation has no frames"),
-                          (b"\x7f\x01", "it is cut short in its header")):
+                          (b"\x7f\x01", "it is cut short in its header"),
+                          (b"\x7f\x01\x02\x00", "it is cut short in its header")):
             with self.subTest(why):
                 with self.assertRaises(errors.TovrekError) as raised:
                     ogf.decode_animation(data, "a.oaf")
@@ -384,6 +449,26 @@ class GameFolder(Folder):
             gamedata.game("")
         self.assertEqual(str(raised.exception), "no Descent 3 folder is set: set it in the add-on's preferences")
 
+    def test_a_folder_of_d3_hog_alone_has_no_problems(self):
+        gamefiles.write(self.folder, {"d3.hog": gamefiles.hog([("Table.gam", gamefiles.texture_page("W", "w.ogf"))])})
+        game = gamedata.Game(self.folder)
+        self.assertEqual((game.problems, [t.name for t in game.textures.for_rooms()]), ([], ["W"]))
+
+    def test_each_folder_is_kept_apart_and_the_names_it_lacks(self):
+        gamefiles.small_game(self.folder)
+        other = self.path("other")
+        gamefiles.write(other, {"Table.gam": gamefiles.texture_page("Other", "o.ogf")})
+        self.assertIsNone(gamedata.cached(other))
+        self.assertIsNone(gamedata.cached(""))
+        first, second = gamedata.game(self.folder, again=True), gamedata.game(other, again=True)
+        self.assertIs(gamedata.cached(self.folder), first)
+        self.assertIs(gamedata.cached(other), second)
+        self.assertIsNotNone(first.find("CED Grid1"))
+        self.assertIsNone(second.find("CED Grid1"))
+        use = tovrek_model.TextureUse
+        self.assertEqual(first.unknown([use("CED GRID1", [0]), use("", [1]), use("Cement", [2, 3])]),
+                         [use("Cement", [2, 3])])
+
     def test_archives_in_the_games_order_each_found_with_case_ignored(self):
         cases = [
             (["D3.HOG", "extra13.hog", "Extra1.hog", "merc.hog", "extra.hog"],
@@ -391,26 +476,34 @@ class GameFolder(Folder):
             # Without extra1.hog and merc.hog, extra.hog stands for both.
             (["extra.hog", "d3.hog"], ["d3.hog", "extra.hog"]),
             (["d3demo.hog", "readme.txt"], ["d3demo.hog"]),
-            (["d3.hog", "d3-osx.hog", "d3-linux.hog"], ["d3.hog", gamedata.PLATFORM_HOGS.get(sys.platform, "d3-linux.hog")]),
         ]
         for names, order in cases:
             with self.subTest(names):
                 self.assertEqual(gamedata.hog_order(names), order)
+        # Each build opens its own platform's archive.
+        platforms = ["d3.hog", "d3-osx.hog", "d3-linux.hog", "d3-win.hog"]
+        for platform, own in (("win32", "d3-win.hog"), ("darwin", "d3-osx.hog"), ("linux", "d3-linux.hog"),
+                              ("sunos5", "d3-linux.hog")):
+            with self.subTest(platform):
+                self.assertEqual(gamedata.hog_order(platforms, platform), ["d3.hog", own])
+        self.assertEqual(gamedata.hog_order(["d3.hog", "d3-osx.hog", "d3-win.hog"], "linux"), ["d3.hog", "d3-osx.hog"])
 
 
 class Names(unittest.TestCase):
-    def test_the_texture_a_material_stands_for(self):
-        for name, texture in (("CED Grid1.001", "CED Grid1"), ("CED Grid1", "CED Grid1"), ("Wall.tga.002", "Wall"),
-                              ("Grid.01", "Grid.01"), ("Grid.0001", "Grid.0001"), ("v1.5", "v1.5"),
-                              ("Grate/Bars", "Grate/Bars"), ("a\\b.001", "a\\b"), (".001", "")):
-            with self.subTest(name):
-                self.assertEqual(tovrek_model.material_texture(name), texture)
+    def test_the_search_finds_names_that_hold_what_is_typed(self):
+        names = ["CED Grid1", "Glass", "glass Broken", "Lava"]
+        self.assertEqual(gamedata.matching(names, "GLASS"), [False, True, True, False])
+        self.assertEqual(gamedata.matching(names, "d g"), [True, False, False, False])
+        self.assertEqual(gamedata.matching(names, ""), [True] * 4)
 
     def test_one_warning_names_each_unknown_texture_and_its_faces(self):
         use = tovrek_model.TextureUse
         self.assertEqual(gamedata.unknown_warning([use("Wal", [1])]),
                          "the game has no texture named 'Wal' (1 face); the level editor shows its error texture on "
                          "those faces")
+        self.assertEqual(gamedata.unknown_warning([use("Wal", [1, 2]), use("Flor", [0])]),
+                         "the game has no texture named 'Wal' (2 faces) or 'Flor' (1 face); the level editor shows its "
+                         "error texture on those faces")
         self.assertEqual(gamedata.unknown_warning([use("Wal", [1, 2]), use("Flor", [0]), use("x", [3, 4, 5])]),
                          "the game has no texture named 'Wal' (2 faces), 'Flor' (1 face) or 'x' (3 faces); the level "
                          "editor shows its error texture on those faces")

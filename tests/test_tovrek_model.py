@@ -15,6 +15,14 @@ room_check = addon_module("room_check")
 
 
 class Textures(unittest.TestCase):
+    def test_the_texture_a_material_stands_for(self):
+        # Blender's duplicate suffix is a final '.' and three digits.
+        for name, texture in (("CED Grid1.001", "CED Grid1"), ("CED Grid1", "CED Grid1"), ("Wall.tga.002", "Wall"),
+                              ("Grid.01", "Grid.01"), ("Grid.0001", "Grid.0001"), ("v1.5", "v1.5"),
+                              ("Grate/Bars", "Grate/Bars"), ("a\\b.001", "a\\b"), (".001", "")):
+            with self.subTest(name):
+                self.assertEqual(tovrek_model.material_texture(name), texture)
+
     def test_each_faces_texture_as_tovrek_reads_it(self):
         # The export writes a material's name without Blender's duplicate
         # suffix; tovrek drops an image's extension from it.

@@ -18,16 +18,17 @@ PLATFORM_HOGS = {"win32": "d3-win.hog", "linux": "d3-linux.hog", "darwin": "d3-o
 UNKNOWN_TEXTURES = "the game has no texture named %s; the level editor shows its error texture on those faces"
 
 
-def hog_order(names):
+def hog_order(names, platform=sys.platform):
     """The archives the game opens, of those among `names` (the folder's
     files), oldest first: the last one opened is searched first. Archive
-    names are found with case ignored."""
+    names are found with case ignored. Of the platform archives, the game
+    built for `platform` opens its own."""
     present = {name.lower(): name for name in names}
 
     def first(*choices):
         return next((present[c] for c in choices if c in present), None)
 
-    own = PLATFORM_HOGS.get(sys.platform)
+    own = PLATFORM_HOGS.get(platform)
     platforms = ([own] if own else []) + sorted(PLATFORM_HOGS.values())
     opened = [first("d3.hog", "d3demo.hog"), first("extra1.hog", "extra.hog"), first("merc.hog", "extra.hog"),
               first("extra13.hog"), first(*platforms)]

@@ -8,17 +8,11 @@ from collections import namedtuple
 from .errors import TovrekError
 from .hog import fold
 
-# Texture flags.
-TF_ANIMATED = 1 << 6
+# The texture flags the editor's list and the game's loading look at.
 TF_DESTROYABLE = 1 << 7
 TF_MINE = 1 << 10  # usable on room faces
-TF_TERRAIN = 1 << 11
-TF_OBJECT = 1 << 12
-TF_TMAP2 = 1 << 14
 TF_LIGHT = 1 << 19
-TF_ALPHA = 1 << 22
 TF_PROCEDURAL = 1 << 24
-TF_TEXTURE_256 = 1 << 28
 
 # The game keeps this many characters of a page's names (PAGENAME_LEN 35,
 # with the NUL), and this many textures.
@@ -26,10 +20,9 @@ NAME_KEPT = 34
 MAX_TEXTURES = 3100
 
 PAGE_TEXTURE = 1
-PAGE_KINDS = {0: "unknown", 1: "texture", 2: "weapon", 3: "robot", 4: "powerup", 5: "door", 6: "ship", 7: "sound",
-              8: "megacell", 9: "gamefile", 10: "generic"}
-# Pages that stop the game's reading of each table where they stand.
-STOPS = {"Table.gam": {3, 4}, "extra.gam": {3, 4, 8}}
+# Pages that stop the game's reading of each table where they stand, and
+# what they hold; so do pages of a type above 10, which the game knows none of.
+STOPS = {"Table.gam": {3: "robot", 4: "powerup"}, "extra.gam": {3: "robot", 4: "powerup", 8: "megacell"}}
 
 # One texture page: its names and flags as the game keeps them, and where it stands.
 TexturePage = namedtuple("TexturePage", "name bitmap destroy flags offset")
@@ -116,7 +109,7 @@ def read_table(data, table):
             break
         if kind > 10 or kind in STOPS[table]:
             problems.append("%s: the page at byte %d is of type %d (%s), at which the game stops reading the table"
-                            % (table, at, kind, PAGE_KINDS.get(kind, "none the game knows")))
+                            % (table, at, kind, STOPS[table].get(kind, "none the game knows")))
             break
         if kind == PAGE_TEXTURE:
             try:

@@ -10,6 +10,7 @@ import struct
 TF_DESTROYABLE = 1 << 7
 TF_MINE = 1 << 10
 TF_TERRAIN = 1 << 11
+TF_LIGHT = 1 << 19
 TF_ALPHA = 1 << 22
 TF_PROCEDURAL = 1 << 24
 
@@ -63,7 +64,7 @@ def rle(pixels):
     return bytes(out)
 
 
-def ogf(width, height, pixels, kind=123, name="bitmap", mips=1, skip=b"", data=None):
+def ogf(width, height, pixels, kind=123, name="bitmap", mips=1, skip=b"", data=None, pixel_size=32, descriptor=0):
     """An OGF bitmap of `pixels` (16-bit values, the top row first), with
     `mips` levels (each smaller level its pixels halved; the decoder shows
     the first), and `skip` bytes after the header."""
@@ -71,7 +72,7 @@ def ogf(width, height, pixels, kind=123, name="bitmap", mips=1, skip=b"", data=N
     head += name.encode() + b"\0" if kind in (121, 122, 123) else name.encode().ljust(35, b"\0")[:35]
     if kind != 127:
         head += bytes((mips,))
-    head += bytes(9) + struct.pack("<HHBB", width, height, 32, 0) + skip
+    head += bytes(9) + struct.pack("<HHBB", width, height, pixel_size, descriptor) + skip
     if data is None:
         data = rle(pixels)
         for m in range(1, mips if kind != 127 else 1):
