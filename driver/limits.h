@@ -33,6 +33,8 @@ constexpr const char* IMAGE_EXTENSIONS[] = {".png", ".tga", ".jpg", ".jpeg", ".b
 constexpr char TOO_MANY_VERTS[] = "the room has %d vertices; the level editor takes at most %d.";
 constexpr char TOO_MANY_FACES[] = "the room has %d faces; the level editor takes at most %d.";
 constexpr char TOO_MANY_CORNERS[] = "the room has a face of %d corners; the level editor takes at most %d per face.";
+// A room without vertices or faces: the level editor's loader stops on it.
+constexpr char EMPTY_ROOM[] = "the room has %d vertices and %d faces; the level editor cannot load a room without both.";
 
 // A texture name longer than MAX_TEXTURE_NAME: the name, the limit, what is kept.
 constexpr char LONG_TEXTURE_NAME[] = "the texture name \"%s\" is longer than %d bytes; the level editor keeps \"%s\".";

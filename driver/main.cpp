@@ -68,17 +68,29 @@ static int run(const std::vector<std::string>& args)
     ReadOptions options;
     size_t in = 1;
     const std::string unknown = ": no such option; the options are --textures and --weld\n" + usage;
-    for (; in < args.size() && args[in].compare(0, 2, "--") == 0; ++in)
+    for (; in < args.size() && args[in].compare(0, 2, "--") == 0; ++in) {
+        // Asked for, they are the whole run.
+        if (args[in] == "--help") {
+            hilfe();
+            return 0;
+        }
+        if (args[in] == "--version") {
+            std::printf("tovrek %s\n", TOVREK_VERSION);
+            return 0;
+        }
         if (!takeOption(args[in], options))
             fail(args[in] + unknown);
+    }
     if (args.size() <= in) {
         hilfe();
         return 1;
     }
     ReadOptions misplaced;
-    if (args.size() > in + 1 && args[in + 1].compare(0, 2, "--") == 0)
-        fail(args[in + 1] + (takeOption(args[in + 1], misplaced) ? ": the options come before the input name\n" + usage
-                                                                  : unknown));
+    if (args.size() > in + 1 && args[in + 1].compare(0, 2, "--") == 0) {
+        const std::string& arg = args[in + 1];
+        bool option = takeOption(arg, misplaced) || arg == "--help" || arg == "--version";
+        fail(arg + (option ? ": the options come before the input name\n" + usage : unknown));
+    }
 
     std::string indatname, outdatname;
     if (DeriveNames(args[in].c_str(), args.size() > in + 1 ? args[in + 1].c_str() : nullptr, indatname, outdatname))

@@ -152,6 +152,8 @@ void Warn(const char* format, ...)
 
 void WarnRoomLimits(const mdata* md)
 {
+    if (md->numverts == 0 || md->numfaces == 0)
+        Warn(EMPTY_ROOM, md->numverts, md->numfaces);
     if (md->numverts > EDITOR_MAX_VERTS)
         Warn(TOO_MANY_VERTS, md->numverts, EDITOR_MAX_VERTS);
     if (md->numfaces > EDITOR_MAX_FACES)

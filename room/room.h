@@ -44,7 +44,8 @@ __attribute__((format(printf, 1, 2)))
 #endif
 void Warn(const char* format, ...);
 
-// Prints one warning line for each of the editor's limits that the mesh exceeds.
+// Prints one warning line for each of the editor's limits that the mesh
+// exceeds, and one for a room without vertices or faces.
 void WarnRoomLimits(const mdata* md);
 
 // Prints a warning for each texture name that the level editor cuts short,

@@ -126,6 +126,62 @@ TEST(Cli, RefusalsSayWhyAndLeaveEveryFileAsItWas)
     }
 }
 
+// Asked for its version or its help, tovrek answers and ends well; placed
+// after the input name, they are refused as any option there is.
+TEST(Cli, VersionAndHelpAnswerAndEndWell)
+{
+    struct AskedCase {
+        std::vector<std::string> args;
+        int status;
+        std::string console;
+    };
+    const std::string version = std::string("tovrek ") + TOVREK_VERSION + "\n";
+    const AskedCase cases[] = {
+        {{"--version"}, 0, version},
+        {{"--help"}, 0, kHelp},
+        {{"--weld", "--version", "cube"}, 0, version},
+        {{"--textures", "--help", "cube", "out"}, 0, kHelp},
+        {{"cube", "--version"}, 1, "--version: the options come before the input name\n"
+                                   "usage: tovrek [--textures] [--weld] in [out]\n"},
+        {{"cube", "--help"}, 1, "--help: the options come before the input name\n"
+                                "usage: tovrek [--textures] [--weld] in [out]\n"},
+    };
+    for (const AskedCase& c : cases) {
+        TempDir dir;
+        writeFile(dir / "cube.x", cubeText());
+        RunResult run = runTovrek(dir, c.args);
+        EXPECT_EQ(run.status, c.status) << c.args[0];
+        EXPECT_EQ(run.out, c.console) << c.args[0];
+        EXPECT_EQ(dir.names(), std::vector<std::string>{"cube.x"}) << c.args[0];
+    }
+}
+
+// A room without faces converts, but the editor cannot load it, and says so.
+TEST(Cli, AnEmptyRoomIsWrittenWithAWarning)
+{
+    const std::string empty = "xof\nMesh {\n3;\n1;2;3;,\n4;5;6;,\n7;8;9;;\n0;;\nMeshMaterialList {\n}\n";
+    struct EmptyCase {
+        std::vector<std::string> args;
+        std::string console;
+        size_t bytes;
+    };
+    const EmptyCase cases[] = {
+        {{"room.x", "room.orf"}, "Found 3 vertices\nFound 0 faces\nWarning: the room has 3 vertices and 0 faces; "
+                                 "the level editor cannot load a room without both.\nWe're done!\n", 44 + 36},
+        {{"--weld", "room.x", "room.orf"}, "Found 3 vertices\nFound 0 faces\nWelded 3 vertices into 0\nWarning: the "
+                                           "room has 0 vertices and 0 faces; the level editor cannot load a room "
+                                           "without both.\nWe're done!\n", 44},
+    };
+    for (const EmptyCase& c : cases) {
+        TempDir dir;
+        writeFile(dir / "room.x", empty);
+        RunResult run = runTovrek(dir, c.args);
+        EXPECT_EQ(run.status, 0) << c.args[0];
+        EXPECT_EQ(run.out, c.console) << c.args[0];
+        EXPECT_EQ(readFile(dir / "room.orf").size(), c.bytes) << c.args[0];
+    }
+}
+
 TEST(Cli, TypicalRunConvertsTheCube)
 {
     TempDir dir;
@@ -529,6 +585,8 @@ TEST(Cli, FailedWriteKeepsTheEarlierRoomAndLeavesNoTemporaryFile)
     RunResult run = runTovrek(dir, {"big.x", "big.orf"}, "ulimit -f 8; trap '' XFSZ; ");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "Found 3000 vertices\nFound 0 faces\n"
+                       "Warning: the room has 3000 vertices and 0 faces; the level editor cannot load a room without "
+                       "both.\n"
                        "big.orf: writing the room file failed (is the disk full?); no room file was written\n");
     EXPECT_EQ(readText(dir / "big.orf"), "the earlier room");
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"big.orf", "big.x"}));

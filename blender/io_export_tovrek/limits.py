@@ -29,6 +29,8 @@ IMAGE_EXTENSIONS = (".png", ".tga", ".jpg", ".jpeg", ".bmp", ".dds", ".ogf")
 TOO_MANY_VERTS = "the room has %d vertices; the level editor takes at most %d."
 TOO_MANY_FACES = "the room has %d faces; the level editor takes at most %d."
 TOO_MANY_CORNERS = "the room has a face of %d corners; the level editor takes at most %d per face."
+# A room without vertices or faces: the level editor's loader stops on it.
+EMPTY_ROOM = "the room has %d vertices and %d faces; the level editor cannot load a room without both."
 
 # A texture name longer than MAX_TEXTURE_NAME: the name, the limit, what is kept.
 LONG_TEXTURE_NAME = "the texture name \"%s\" is longer than %d bytes; the level editor keeps \"%s\"."
