@@ -55,5 +55,17 @@ class ShowAlpha(unittest.TestCase):
         self.assertEqual(old.blend_method, 'CLIP')
 
 
+class UserFolder(unittest.TestCase):
+    def test_an_extension_has_a_user_folder_of_its_own_from_4_3(self):
+        cases = [((3, 6, 0), "bl_ext.user_default.io_export_tovrek", False),
+                 ((4, 2, 3), "bl_ext.user_default.io_export_tovrek", False),
+                 ((4, 3, 0), "bl_ext.user_default.io_export_tovrek", True),
+                 ((5, 2, 2), "bl_ext.user_default.io_export_tovrek", True),
+                 ((4, 3, 0), "io_export_tovrek", False)]
+        for version, package, own in cases:
+            with self.subTest(version=version, package=package):
+                self.assertEqual(compat.extension_user_folder(version, package), own)
+
+
 if __name__ == "__main__":
     unittest.main()

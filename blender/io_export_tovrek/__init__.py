@@ -15,6 +15,10 @@ bl_info = {
     "category": "Import-Export",
 }
 
+# The add-on's version, which the tovrek it runs must answer. Blender reads
+# bl_info itself, and takes it away from an extension's module once read.
+VERSION = ".".join(str(n) for n in bl_info["version"])
+
 if "bpy" in locals():
     import importlib
     for module in (errors, compat, limits, room_check, x_layout, tovrek_model, report, hog, gametable,  # noqa: F821
@@ -37,7 +41,7 @@ class TovrekPreferences(bpy.types.AddonPreferences):
 
     tovrek_path: StringProperty(
         name="tovrek",
-        description="The tovrek program. Empty: tovrek on PATH, or beside this add-on",
+        description="The tovrek program. Empty: the one beside this add-on's files, or else tovrek on PATH",
         subtype='FILE_PATH',
         default="",
     )
@@ -51,6 +55,18 @@ class TovrekPreferences(bpy.types.AddonPreferences):
 
     def draw(self, context):
         self.layout.prop(self, "tovrek_path")
+        if self.tovrek_path not in export_x.in_use:
+            try:
+                export_x.find_tovrek(self.tovrek_path)
+            except errors.TovrekError:
+                pass
+        program, said = export_x.in_use[self.tovrek_path]
+        if program:
+            self.layout.label(text="Runs tovrek %s: %s" % (export_x.addon_version(), program), icon='CHECKMARK')
+            for warning in said:
+                self.layout.label(text=warning, icon='INFO')
+        else:
+            self.layout.label(text=said, icon='ERROR')
         self.layout.prop(self, "game_folder")
         said = game_textures.state["said"]
         if self.game_folder and said:

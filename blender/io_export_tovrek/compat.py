@@ -24,3 +24,14 @@ def show_alpha(material):
         material.surface_render_method = 'DITHERED'
     else:
         material.blend_method = 'CLIP'
+
+
+# From Blender 4.3 an extension has a user folder of its own
+# (bpy.utils.extension_path_user); before, files go to Blender's user
+# configuration folder.
+EXTENSION_USER_FOLDER = (4, 3, 0)
+
+
+def extension_user_folder(version, package):
+    """True where the add-on's files of its own go to its extension user folder."""
+    return version >= EXTENSION_USER_FOLDER and package.startswith("bl_ext.")

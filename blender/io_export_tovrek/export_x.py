@@ -3,12 +3,12 @@
 # runs tovrek on it.
 
 import os
-import shutil
 import subprocess
+import sys
 
 import bpy
 
-from . import compat, gamedata, tovrek_model, x_layout
+from . import compat, gamedata, tovrek_model, tovrek_search, x_layout
 from .errors import TovrekError
 
 
@@ -67,19 +67,37 @@ def pick_object(context, use_selection):
     return chosen, ("%d mesh objects; a room is one mesh, so only '%s' is exported" % (len(meshes), chosen.name))
 
 
+def addon_version():
+    """The add-on's version, which the tovrek it runs must answer."""
+    return sys.modules[__package__].VERSION
+
+
+def user_folder():
+    """Where a copy of tovrek goes when it cannot run where it stands: the
+    extension's own user folder, or else Blender's user configuration folder."""
+    if compat.extension_user_folder(bpy.app.version, __package__):
+        return bpy.utils.extension_path_user(__package__, create=True)
+    return os.path.join(bpy.utils.user_resource('CONFIG'), __package__.rsplit(".", 1)[-1])
+
+
+# The tovrek last found for each path set in the preferences, for them to
+# show: (the program or None, its warnings or why none was found).
+in_use = {}
+
+
 def find_tovrek(configured):
-    """The tovrek program: the configured path, else on PATH, else beside the add-on."""
-    if configured:
-        return bpy.path.abspath(configured)
-    found = shutil.which("tovrek")
-    if found:
-        return found
-    here = os.path.dirname(os.path.abspath(__file__))
-    for name in ("tovrek.exe", "tovrek"):
-        candidate = os.path.join(here, name)
-        if os.path.isfile(candidate):
-            return candidate
-    return None
+    """The tovrek to run, and a warning for each one passed over: the path set
+    in the preferences, else the one beside the add-on's files, else one on
+    PATH, each only when it answers the add-on's version."""
+    try:
+        program, warnings = tovrek_search.find_tovrek(bpy.path.abspath(configured) if configured else "",
+                                                      os.path.dirname(os.path.abspath(__file__)), addon_version(),
+                                                      user_folder())
+    except TovrekError as e:
+        in_use[configured] = (None, str(e))
+        raise
+    in_use[configured] = (program, warnings)
+    return program, warnings
 
 
 # How tovrek begins a warning line: the twin of Warn in room/room.cpp, which
@@ -97,7 +115,8 @@ def run_tovrek(tovrek, x_path, textured):
     options = ["--textures", "--weld"] if textured else []
     # Both names given: tovrek then cuts nothing at a '.' in a folder's name.
     done = subprocess.run([tovrek] + options + [x_path, room_path], cwd=os.path.dirname(x_path) or None,
-                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+                          stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                          **tovrek_search.run_options())
     lines = done.stdout.decode("utf-8", "replace").splitlines()
     return room_path, done.returncode, [line for line in lines if line.strip()]
 
@@ -147,9 +166,8 @@ def save(context, filepath, *, use_selection, use_shared_vertices, axes, use_fli
 
     tovrek = None
     if convert_to_room:
-        tovrek = find_tovrek(tovrek_path)
-        if not tovrek:
-            raise TovrekError("tovrek was not found: set its path in the add-on's preferences")
+        tovrek, passed = find_tovrek(tovrek_path)
+        reports.extend(('WARNING', w) for w in passed)
 
     text = x_layout.x_text(mesh, room)
     try:

@@ -4,6 +4,7 @@
 import importlib
 import os
 import struct
+import subprocess
 import sys
 import unittest
 
@@ -15,6 +16,12 @@ ZIP, TOVREK, WORK = sys.argv[sys.argv.index("--") + 1:][:3]
 ONLY = sys.argv[sys.argv.index("--") + 4:]
 
 
+# A test script that sets AS_USERS_DO = True before it imports this module
+# has the add-on installed from the command line, as `blender --command
+# extension install-file` installs it, and finds its own tovrek: no path is set.
+AS_USERS_DO = getattr(sys.modules.get("__main__"), "AS_USERS_DO", False)
+
+
 def install_addon():
     """Installs the zip as the README tells users to; returns the add-on's module.
 
@@ -22,15 +29,23 @@ def install_addon():
     bl_ext; older releases as a legacy add-on of its own name.
     """
     if bpy.app.version >= (4, 2, 0):
-        result = bpy.ops.extensions.package_install_files(filepath=ZIP, repo="user_default",
-                                                          enable_on_install=True)
-        assert result == {'FINISHED'}, result
         name = "bl_ext.user_default.io_export_tovrek"
+        if AS_USERS_DO:
+            done = subprocess.run([bpy.app.binary_path, "--factory-startup", "--command", "extension",
+                                   "install-file", "--repo", "user_default", "--enable", ZIP],
+                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+            assert done.returncode == 0, done.stdout
+            result = bpy.ops.preferences.addon_enable(module=name)
+        else:
+            result = bpy.ops.extensions.package_install_files(filepath=ZIP, repo="user_default",
+                                                              enable_on_install=True)
+        assert result == {'FINISHED'}, result
     else:
         bpy.ops.preferences.addon_install(filepath=ZIP)
         bpy.ops.preferences.addon_enable(module="io_export_tovrek")
         name = "io_export_tovrek"
-    bpy.context.preferences.addons[name].preferences.tovrek_path = TOVREK
+    if not AS_USERS_DO:
+        bpy.context.preferences.addons[name].preferences.tovrek_path = TOVREK
     return importlib.import_module(name)
 
 

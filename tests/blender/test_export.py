@@ -206,7 +206,7 @@ class Export(unittest.TestCase):
             f.write("#!/bin/sh\necho broken\nexit 1\n")
         os.chmod(broken, 0o755)
         cases = [
-            # The one on PATH comes first, before a broken one beside the add-on.
+            # A broken one beside the add-on answers no version: the one on PATH runs.
             ("on PATH", on_path, broken, None),
             ("beside the add-on", nowhere, TOVREK, None),
             ("nowhere", nowhere, None, "tovrek was not found: set its path in the add-on's preferences"),
@@ -227,6 +227,9 @@ class Export(unittest.TestCase):
                     else:
                         reports = save("cube.x", convert_to_room=True, tovrek_path="")
                         self.assertIn(('INFO', "tovrek: We're done!"), reports)
+                        passed = [m for level, m in reports if m.startswith("did not use")]
+                        self.assertEqual(passed, ["did not use the tovrek at %s: it answers no version, and the add-on "
+                                                  "needs tovrek 0.9.0" % beside] if addon_copy == broken else [])
                         self.assertRoom("cube", bpy.context.active_object)
         finally:
             os.environ["PATH"] = path
@@ -368,7 +371,7 @@ class Export(unittest.TestCase):
         with self.assertRaises(errors.TovrekError) as raised:
             save("cube.x", convert_to_room=True, tovrek_path=work_path("no-such-tovrek"))
         self.assertEqual(str(raised.exception),
-                         "cannot run tovrek (%s): No such file or directory" % work_path("no-such-tovrek"))
+                         "the tovrek set in the add-on's preferences, %s, is not a file" % work_path("no-such-tovrek"))
 
     def test_a_file_that_cannot_be_written_is_an_error(self):
         cube_object()

@@ -1,0 +1,60 @@
+# The one zip a designer installs: the add-on for this platform with its own
+# tovrek inside, installed as users install it, with no tovrek on PATH and no
+# path set; and again with a stale tovrek first on PATH.
+import os
+import stat
+import subprocess
+import unittest
+
+AS_USERS_DO = True
+
+import bpy  # noqa: E402
+from common import ADDON, TOVREK, cube_object, empty_scene, run_tests, save, work_path  # noqa: E402
+
+
+class Install(unittest.TestCase):
+    def setUp(self):
+        empty_scene()
+        self.path = os.environ["PATH"]
+        self.empty = work_path("empty-bin")
+        os.makedirs(self.empty, exist_ok=True)
+        os.environ["PATH"] = self.empty
+
+    def tearDown(self):
+        os.environ["PATH"] = self.path
+
+    def assertRoomAsTovrekWritesIt(self, name):
+        """The room the export wrote equals the one the built tovrek writes from the same .x file."""
+        subprocess.run([TOVREK, "--textures", "--weld", work_path(name + ".x"), work_path(name + "-built.orf")],
+                       check=True, stdout=subprocess.DEVNULL)
+        with open(work_path(name + ".orf"), "rb") as a, open(work_path(name + "-built.orf"), "rb") as b:
+            self.assertEqual(a.read(), b.read())
+
+    def test_the_zip_carries_its_own_tovrek(self):
+        self.assertEqual(bpy.context.preferences.addons[ADDON.__name__].preferences.tovrek_path, "")
+        beside = os.path.join(os.path.dirname(ADDON.__file__), "tovrek")
+        self.assertTrue(os.path.isfile(beside))
+        cube_object()
+        reports = save("cube.x", convert_to_room=True, tovrek_path="")
+        self.assertIn(('INFO', "tovrek: We're done!"), reports)
+        self.assertEqual([m for level, m in reports if "tovrek at" in m], [])
+        self.assertRoomAsTovrekWritesIt("cube")
+        # Installed from the zip it had lost its executable bit; it has it back.
+        self.assertTrue(os.stat(beside).st_mode & stat.S_IXUSR)
+
+    def test_a_stale_tovrek_first_on_path_is_named_and_not_used(self):
+        stale = os.path.join(self.empty, "tovrek")
+        with open(stale, "w") as f:
+            f.write("#!/bin/sh\necho 'tovrek 0.8.0'\n")
+        os.chmod(stale, 0o755)
+        try:
+            cube_object()
+            reports = save("stale.x", convert_to_room=True, tovrek_path="")
+        finally:
+            os.remove(stale)
+        self.assertIn(('WARNING', "did not use the tovrek at %s: it answers version 0.8.0, and the add-on needs "
+                                  "tovrek 0.9.0" % stale), reports)
+        self.assertRoomAsTovrekWritesIt("stale")
+
+
+run_tests(Install)
