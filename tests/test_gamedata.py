@@ -148,6 +148,7 @@ class Table(unittest.TestCase):
     def test_a_destroyed_form_from_its_page_on_or_from_extra_gam(self):
         table = b"".join([gamefiles.texture_page("Glass", "g.ogf", flags=TF_MINE | TF_DESTROYABLE, destroy="Cracked"),
                           gamefiles.texture_page("Rock", "r.ogf", destroy="Dust"),
+                          gamefiles.texture_page("Sand", "s.ogf"),
                           gamefiles.texture_page("Dust", "d.ogf")])
         extra = gamefiles.texture_page("Cracked", "c.ogf")
         textures = gametable.texture_list(gametable.read_table(table, "Table.gam")[0],
@@ -156,7 +157,7 @@ class Table(unittest.TestCase):
         # destroyable, so its destroy name pulls nothing forward.
         self.assertEqual([(t.name, t.table) for t in textures.textures[1:]],
                          [("Glass", "Table.gam"), ("Cracked", "extra.gam"), ("Rock", "Table.gam"),
-                          ("Dust", "Table.gam")])
+                          ("Sand", "Table.gam"), ("Dust", "Table.gam")])
 
     def test_the_sample_texture_is_never_offered(self):
         extra = gamefiles.texture_page("Sample Texture", "s.ogf")
