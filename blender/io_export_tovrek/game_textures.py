@@ -80,6 +80,8 @@ def preview(game, name):
     key = name.lower()
     if key not in _previews:
         texture = game.find(name)
+        if texture is None:
+            return None
         try:
             bitmap = game.bitmap(texture)
         except TovrekError:
