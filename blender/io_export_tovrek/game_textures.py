@@ -87,8 +87,10 @@ def preview(game, name):
         except TovrekError:
             return None
         made = _previews.new(key)
-        made.image_size = (bitmap.width, bitmap.height)
-        made.image_pixels_float = rgba_floats(bitmap)
+        pixels = rgba_floats(bitmap)
+        # The list's rows show it small, the chosen one large.
+        made.icon_size = made.image_size = (bitmap.width, bitmap.height)
+        made.icon_pixels_float = made.image_pixels_float = pixels
     return _previews[key]
 
 
