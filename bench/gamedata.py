@@ -11,16 +11,14 @@ written from the formats into a temporary folder; no game data is used.
 import os
 import random
 import shutil
-import statistics
-import struct
 import sys
 import tempfile
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [os.path.join(HERE, "..", "tests"), os.path.join(HERE, "..", "tests", "blender")]
 import gamefiles  # noqa: E402
 from plain_addon import addon_module  # noqa: E402
+from timing import median_time  # noqa: E402
 
 gamedata = addon_module("gamedata")
 ogf = addon_module("ogf")
@@ -28,15 +26,6 @@ ogf = addon_module("ogf")
 # A retail install's table holds some 2600 textures among some 3000 pages of
 # sounds, doors, ships, weapons and generic objects; its d3.hog some 3000 files.
 TEXTURES, OTHERS, FILES = 2600, 3000, 3000
-
-
-def median_time(runs, action):
-    times = []
-    for _ in range(runs):
-        start = time.perf_counter()
-        action()
-        times.append(time.perf_counter() - start)
-    return statistics.median(times)
 
 
 def bitmap_128(seed=7):

@@ -8,18 +8,17 @@ Not a test: CI does not run it and nothing here asserts a time. bench/run
 runs it where Blender is installed. The rooms are written here, field by field.
 """
 import os
-import statistics
 import struct
 import sys
 import tempfile
-import time
 
 import bpy
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path[:0] = [os.path.join(HERE, "..", "blender"), os.path.join(HERE, "..", "tests", "blender")]
+sys.path[:0] = [HERE, os.path.join(HERE, "..", "blender"), os.path.join(HERE, "..", "tests", "blender")]
 from io_export_tovrek import import_orf, roomfile  # noqa: E402
 from roomfiles import chunk  # noqa: E402
+from timing import median_time  # noqa: E402
 
 
 def grid_room(side, faces):
@@ -42,15 +41,6 @@ def grid_room(side, faces):
             chunk(2, bytes(entries)) + struct.pack("<ii", 3, 4))
 
 
-def timed(runs, action):
-    times = []
-    for _ in range(runs):
-        start = time.perf_counter()
-        action()
-        times.append(time.perf_counter() - start)
-    return statistics.median(times)
-
-
 def main():
     argv = sys.argv[sys.argv.index("--") + 1:] if "--" in sys.argv else []
     runs = int(argv[0]) if argv else 5
@@ -70,8 +60,8 @@ def main():
                 bpy.data.meshes.remove(me)
             import_orf.load(bpy.context, [path], axes='DESCENT3', global_scale=1.0, game_folder="")
 
-        t_read = timed(runs, lambda: roomfile.read_room(data, "room.orf"))
-        t_whole = timed(runs, whole)
+        t_read = median_time(runs, lambda: roomfile.read_room(data, "room.orf"))
+        t_whole = median_time(runs, whole)
         print("  %s (%.1f MB): imported in %.3f s, of which reading the file %.3f s"
               % (what, len(data) / 1e6, t_whole, t_read))
         os.remove(path)
