@@ -73,9 +73,16 @@ class TovrekPreferences(bpy.types.AddonPreferences):
             self.layout.label(text=said, icon='ERROR' if not context.window_manager.tovrek_game_textures else 'NONE')
 
 
-# The axes a room file is written in, for the export and the import alike.
-AXES = (('DESCENT3', "Descent 3", "The level editor's axes, y up: the room arrives upright and each face keeps its side"),
-        ('BLENDER', "Blender", "Blender's own axes, z up, as Blender 2.4x wrote them"))
+def axes_property(description):
+    """The Axes option of the export and the import: those a room file is written in."""
+    return EnumProperty(
+        name="Axes",
+        description=description,
+        items=(('DESCENT3', "Descent 3",
+                "The level editor's axes, y up: the room arrives upright and each face keeps its side"),
+               ('BLENDER', "Blender", "Blender's own axes, z up, as Blender 2.4x wrote them")),
+        default='DESCENT3',
+    )
 
 
 class ExportTovrekX(bpy.types.Operator, ExportHelper):
@@ -99,12 +106,7 @@ class ExportTovrekX(bpy.types.Operator, ExportHelper):
                     "off writes one vertex per face corner, as Blender 2.4x did",
         default=True,
     )
-    axes: EnumProperty(
-        name="Axes",
-        description="The axes the room is written in",
-        items=AXES,
-        default='DESCENT3',
-    )
+    axes: axes_property("The axes the room is written in")
     use_flip_z: BoolProperty(
         name="Flip Z",
         description="With Blender's axes: mirror z in the root frame and turn each face around to match, "
@@ -174,12 +176,7 @@ class ImportTovrekOrf(bpy.types.Operator, ImportHelper):
     files: CollectionProperty(type=bpy.types.OperatorFileListElement, options={'HIDDEN', 'SKIP_SAVE'})
     directory: StringProperty(subtype='DIR_PATH', options={'HIDDEN', 'SKIP_SAVE'})
 
-    axes: EnumProperty(
-        name="Axes",
-        description="The axes the room was written in",
-        items=AXES,
-        default='DESCENT3',
-    )
+    axes: axes_property("The axes the room was written in")
     global_scale: FloatProperty(
         description="Divide every coordinate by this: the export's Scale, undone",
         **x_layout.SCALE,

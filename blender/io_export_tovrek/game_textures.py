@@ -158,7 +158,7 @@ def faces_to_texture(context, obj):
 
 
 class MESH_OT_tovrek_assign_texture(bpy.types.Operator):
-    """Give the selected faces (in Edit Mode) or every face (in Object Mode) the game texture, as a material of its name"""
+    """Give the selected faces (in Edit Mode) or every face (in Object Mode) the game texture, as its material"""
     bl_idname = "mesh.tovrek_assign_texture"
     bl_label = "Assign"
     bl_options = {'REGISTER', 'UNDO'}

@@ -73,7 +73,8 @@ def read_room(data, name):
     while True:
         chunk = None
         if at + 8 > len(data):
-            raise bad("the file ends before its end chunk" if at == len(data) else "the file ends inside a chunk's head")
+            raise bad("the file ends before its end chunk" if at == len(data)
+                      else "the file ends inside a chunk's head")
         chunk, length = struct.unpack_from("<ii", data, at)
         start = at
         at += 8

@@ -101,6 +101,14 @@ def empty_scene():
         bpy.data.images.remove(image)
 
 
+def fresh_start():
+    """An empty scene, and no .x or room file left in the work folder."""
+    empty_scene()
+    for name in os.listdir(WORK):
+        if name.endswith((".x", ".orf")):
+            os.remove(os.path.join(WORK, name))
+
+
 def mesh_object(name, verts, faces, materials=(), face_materials=None, uvs=None):
     """A mesh object in the scene, selected and active, made exactly as stated."""
     me = bpy.data.meshes.new(name)

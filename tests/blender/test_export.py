@@ -7,8 +7,8 @@ import unittest
 
 import bpy
 from mathutils import Matrix
-from common import (ADDON, TOVREK, cube_object, empty_scene, errors, export_x, limits, mesh_object, read_room,
-                    read_textures, room_check, run_tests, save, select_only, work_path, x_layout)
+from common import (ADDON, cube_object, empty_scene, errors, export_x, fresh_start, limits, mesh_object, read_room,
+                    read_textures, room_check, run_tests, save, select_only, TOVREK, work_path, x_layout)
 
 
 def grid(name, nx, ny):
@@ -59,10 +59,7 @@ def expected_room(obj, shared=True, axes='DESCENT3', flip=True, modifiers=True, 
 
 class Export(unittest.TestCase):
     def setUp(self):
-        empty_scene()
-        for name in os.listdir(work_path("")):
-            if name.endswith((".x", ".orf")):
-                os.remove(work_path(name))
+        fresh_start()
 
     def export(self, name, **options):
         return bpy.ops.export_scene.tovrek_x(filepath=work_path(name + ".x"), **options)

@@ -9,8 +9,8 @@ import unittest
 
 import bpy
 import gamefiles
-from common import (ADDON, empty_scene, mesh_object, read_room, read_textures, report, room_panel, run_tests, save,
-                    select_only, work_path)
+from common import (ADDON, empty_scene, fresh_start, mesh_object, read_room, read_textures, report, room_panel,
+                    run_tests, save, select_only, work_path)
 from roomfiles import face, room
 
 import_orf = importlib.import_module(ADDON.__name__ + ".import_orf")
@@ -44,10 +44,7 @@ ROOM = room(VERTS, [face([0, 1, 2, 3], texture=1, uvs=QUAD_UVS, light=6, alphas=
 
 class Import(unittest.TestCase):
     def setUp(self):
-        empty_scene()
-        for name in os.listdir(work_path("")):
-            if name.endswith((".x", ".orf")):
-                os.remove(work_path(name))
+        fresh_start()
 
     def test_the_room_becomes_a_mesh_in_blenders_axes(self):
         write("hall.orf", ROOM)
