@@ -159,6 +159,12 @@ class Table(unittest.TestCase):
                          [("Glass", "Table.gam"), ("Cracked", "extra.gam"), ("Rock", "Table.gam"),
                           ("Sand", "Table.gam"), ("Dust", "Table.gam")])
 
+    def test_a_textures_own_alpha_where_the_game_draws_it_so(self):
+        pages = gametable.read_table(gamefiles.texture_page("Glass", "g.ogf", flags=TF_MINE | TF_ALPHA, alpha=0.25) +
+                                     gamefiles.texture_page("Wall", "w.ogf", alpha=0.25), "Table.gam")[0]
+        textures = gametable.texture_list(pages, [])
+        self.assertEqual([gametable.texture_alpha(t) for t in textures.textures[1:]], [0.25, 1.0])
+
     def test_the_sample_texture_is_never_offered(self):
         extra = gamefiles.texture_page("Sample Texture", "s.ogf")
         textures = gametable.texture_list(gametable.read_table(gamefiles.texture_page("A", "a.ogf"), "Table.gam")[0],

@@ -7,7 +7,7 @@ import bpy
 import bpy.utils.previews
 from bpy.props import CollectionProperty, IntProperty, StringProperty
 
-from . import compat, gamedata, ogf, tovrek_model
+from . import compat, gamedata, gametable, ogf, tovrek_model
 from .errors import TovrekError, reports_errors
 
 # The image node that shows a material's game texture.
@@ -108,10 +108,11 @@ def image_of(game, texture):
     return image, ogf.has_alpha(bitmap)
 
 
-def show_texture(material, image, alpha):
-    """Gives `material` an image node of `image` into its base colour, and its
-    alpha where the bitmap has transparent pixels. The image repeats, and 1.0
-    in UV is one whole image, as in the level editor."""
+def show_texture(material, image, transparent, alpha):
+    """Gives `material` an image node of `image` into its base colour. Where
+    the bitmap has transparent pixels, the image's alpha goes into the
+    material's, and else the texture's own `alpha`, where below 1.0. The
+    image repeats, and 1.0 in UV is one whole image, as in the level editor."""
     material.use_nodes = True
     tree = material.node_tree
     bsdf = next((n for n in tree.nodes if n.type == 'BSDF_PRINCIPLED'), None)
@@ -130,9 +131,20 @@ def show_texture(material, image, alpha):
     tree.links.new(node.outputs["Color"], bsdf.inputs["Base Color"])
     for link in list(bsdf.inputs["Alpha"].links):
         tree.links.remove(link)
-    if alpha:
+    bsdf.inputs["Alpha"].default_value = 1.0
+    if transparent:
         tree.links.new(node.outputs["Alpha"], bsdf.inputs["Alpha"])
+    elif alpha < 1.0:
+        bsdf.inputs["Alpha"].default_value = alpha
+    if transparent or alpha < 1.0:
         compat.show_alpha(material)
+
+
+def show_game_texture(material, game, texture):
+    """Makes `material` show the game texture `texture`; raises TovrekError,
+    with nothing changed, where its bitmap cannot be read."""
+    image, transparent = image_of(game, texture)
+    show_texture(material, image, transparent, gametable.texture_alpha(texture))
 
 
 def faces_to_texture(context, obj):
@@ -177,10 +189,10 @@ class MESH_OT_tovrek_assign_texture(bpy.types.Operator):
             raise TovrekError("the game has no texture named '%s'" % self.name)
         obj = context.active_object
         count, assign = faces_to_texture(context, obj)
-        # Everything that can fail is done before anything in the scene changes.
-        image, alpha = image_of(game, texture)
+        # The bitmap is read before anything in the scene changes.
+        game.bitmap(texture)
         material = bpy.data.materials.get(texture.name) or bpy.data.materials.new(texture.name)
-        show_texture(material, image, alpha)
+        show_game_texture(material, game, texture)
         slots = obj.data.materials
         slot = next((k for k, m in enumerate(slots) if m == material), None)
         if slot is None:
@@ -202,11 +214,10 @@ def show_game_textures(context):
         if texture is None:
             continue
         try:
-            image, alpha = image_of(game, texture)
+            show_game_texture(material, game, texture)
         except TovrekError as e:
             problems.append("%s: %s" % (material.name, e))
             continue
-        show_texture(material, image, alpha)
         shown += 1
     return shown, problems
 

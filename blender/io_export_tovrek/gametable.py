@@ -12,6 +12,7 @@ from .hog import fold
 TF_DESTROYABLE = 1 << 7
 TF_MINE = 1 << 10  # usable on room faces
 TF_LIGHT = 1 << 19
+TF_ALPHA = 1 << 22  # drawn with the page's alpha
 TF_PROCEDURAL = 1 << 24
 
 # The game keeps this many characters of a page's names (PAGENAME_LEN 35,
@@ -24,12 +25,13 @@ PAGE_TEXTURE = 1
 # what they hold; so do pages of a type above 10, which the game knows none of.
 STOPS = {"Table.gam": {3: "robot", 4: "powerup"}, "extra.gam": {3: "robot", 4: "powerup", 8: "megacell"}}
 
-# One texture page: its names and flags as the game keeps them, and where it stands.
-TexturePage = namedtuple("TexturePage", "name bitmap destroy flags offset")
+# One texture page: its names and flags as the game keeps them, where it
+# stands, and its alpha.
+TexturePage = namedtuple("TexturePage", "name bitmap destroy flags offset alpha", defaults=(1.0,))
 
 # One texture of the game's list: its slot, its name, its bitmap's name, its
-# flags, and the table whose page it came from.
-Texture = namedtuple("Texture", "slot name bitmap flags table")
+# flags, the table whose page it came from, and its page's alpha.
+Texture = namedtuple("Texture", "slot name bitmap flags table alpha", defaults=(1.0,))
 
 SAMPLE = Texture(0, "SAMPLE TEXTURE", "", 0, "")
 
@@ -65,7 +67,7 @@ def texture_page(payload, offset):
     name, bitmap, destroy = f.string(), f.string(), f.string()
     if destroy.lower().startswith("invalid"):
         destroy = ""
-    r, g, b = f.take("<8f")[:3]
+    r, g, b, alpha = f.take("<8f")[:4]
     f.take("<Bi")  # corona type, damage
     flags, = f.take("<i")
     if flags & TF_PROCEDURAL:
@@ -86,7 +88,7 @@ def texture_page(payload, offset):
         f.take("<f")  # the sound's volume
     # The game sets TF_LIGHT by the texture's colour, whatever the page says.
     flags = flags | TF_LIGHT if r > 0 or g > 0 or b > 0 else flags & ~TF_LIGHT
-    return TexturePage(name, bitmap, destroy, flags, offset)
+    return TexturePage(name, bitmap, destroy, flags, offset, alpha)
 
 
 def read_table(data, table):
@@ -159,7 +161,7 @@ def texture_list(table_pages, extra_pages):
                                 % (table, page.offset, MAX_TEXTURES))
             return None
         slots[fold(page.name)] = len(textures)
-        textures.append(Texture(len(textures), page.name, page.bitmap, page.flags, table))
+        textures.append(Texture(len(textures), page.name, page.bitmap, page.flags, table, page.alpha))
         return page
 
     for k, page in enumerate(table_pages):
@@ -181,8 +183,14 @@ def texture_list(table_pages, extra_pages):
         if slot is None:
             add(page, "extra.gam")
         else:
-            textures[slot] = Texture(slot, page.name, page.bitmap, page.flags, "extra.gam")
+            textures[slot] = Texture(slot, page.name, page.bitmap, page.flags, "extra.gam", page.alpha)
     return Textures(textures, problems)
+
+
+def texture_alpha(texture):
+    """How opaque the game draws a texture on the whole: its page's alpha
+    where it is flagged to be drawn so, else 1.0."""
+    return texture.alpha if texture.flags & TF_ALPHA else 1.0
 
 
 def bitmap_files(bitmap):

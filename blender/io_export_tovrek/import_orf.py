@@ -83,11 +83,9 @@ def materials_for(room, game_folder):
         texture = game.find(name) if game else None
         if texture is not None:
             try:
-                image, alpha = game_textures.image_of(game, texture)
+                game_textures.show_game_texture(material, game, texture)
             except TovrekError as e:
                 problems.append(str(e))
-            else:
-                game_textures.show_texture(material, image, alpha)
         materials.append(material)
     return materials, problems
 

@@ -30,13 +30,14 @@ def page(kind, payload):
 
 
 def texture_page(name, bitmap, flags=TF_MINE, destroy="", version=7, rgb=(0.0, 0.0, 0.0), elements=None,
-                 sound="", tail=b""):
+                 sound="", tail=b"", alpha=1.0):
     """A texture page as the game's tools write it; `elements`, a count, adds a
     procedural block of that many elements."""
     payload = struct.pack("<h", version)
     for text in (name, bitmap, destroy):
         payload += text.encode("latin-1") + b"\0"
-    payload += struct.pack("<8fBii", *rgb, 1.0, 0.0, 0.0, 0.0, 0.0, 0, 0, flags | (TF_PROCEDURAL if elements is not None else 0))
+    payload += struct.pack("<8fBii", *rgb, alpha, 0.0, 0.0, 0.0, 0.0, 0, 0,
+                           flags | (TF_PROCEDURAL if elements is not None else 0))
     if elements is not None:
         payload += bytes(510) + bytes(3) + struct.pack("<f", 0.5)
         if version >= 6:
@@ -114,7 +115,7 @@ def small_game(folder):
     table = b"".join([
         texture_page("CED Grid1", "CEDGrid1.ogf"),
         page(2, b"a weapon page" + bytes(40)),
-        texture_page("Matcen Lightning", "MatcenLight.oaf", flags=TF_MINE | TF_ALPHA),
+        texture_page("Matcen Lightning", "MatcenLight.oaf", flags=TF_MINE | TF_ALPHA, alpha=0.5),
         texture_page("Sand", "Sand.ogf", flags=TF_TERRAIN),
         texture_page("Glass", "Glass.ogf", flags=TF_MINE | TF_DESTROYABLE, destroy="Glass Broken"),
         texture_page("Lava", "Lava.ogf", rgb=(1.0, 0.2, 0.0), version=5),

@@ -130,7 +130,11 @@ class GameTextures(unittest.TestCase):
         self.assertEqual((len(bpy.data.materials), len(cube.data.materials), len(bpy.data.images)), (1, 1, 1))
         bpy.ops.mesh.tovrek_assign_texture(name="Glass Broken")
         bsdf = next(n for n in bpy.data.materials["Glass Broken"].node_tree.nodes if n.type == 'BSDF_PRINCIPLED')
-        self.assertEqual(len(bsdf.inputs["Alpha"].links), 0)
+        self.assertEqual((len(bsdf.inputs["Alpha"].links), bsdf.inputs["Alpha"].default_value), (0, 1.0))
+        # Matcen Lightning's page draws it at half its opacity; its bitmap has no transparent pixel.
+        bpy.ops.mesh.tovrek_assign_texture(name="Matcen Lightning")
+        bsdf = next(n for n in bpy.data.materials["Matcen Lightning"].node_tree.nodes if n.type == 'BSDF_PRINCIPLED')
+        self.assertEqual((len(bsdf.inputs["Alpha"].links), bsdf.inputs["Alpha"].default_value), (0, 0.5))
 
     def test_assign_in_edit_mode_gives_the_selected_faces_the_texture(self):
         cube = cube_object(materials=[bpy.data.materials.new("Wall")])
