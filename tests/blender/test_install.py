@@ -9,7 +9,7 @@ import unittest
 AS_USERS_DO = True
 
 import bpy  # noqa: E402
-from common import ADDON, TOVREK, cube_object, empty_scene, run_tests, save, work_path  # noqa: E402
+from common import ADDON, TOVREK, cube_object, empty_scene, export_x, run_tests, save, work_path  # noqa: E402
 
 
 class Install(unittest.TestCase):
@@ -39,6 +39,7 @@ class Install(unittest.TestCase):
         self.assertIn(('INFO', "tovrek: We're done!"), reports)
         self.assertEqual([m for level, m in reports if "tovrek at" in m], [])
         self.assertRoomAsTovrekWritesIt("cube")
+        print("installed as %s; it ran %s" % (ADDON.__name__, export_x.in_use[""][0]))
         # Installed from the zip it had lost its executable bit; it has it back.
         self.assertTrue(os.stat(beside).st_mode & stat.S_IXUSR)
 
@@ -55,6 +56,8 @@ class Install(unittest.TestCase):
         self.assertIn(('WARNING', "did not use the tovrek at %s: it answers version 0.8.0, and the add-on needs "
                                   "tovrek 0.9.0" % stale), reports)
         self.assertRoomAsTovrekWritesIt("stale")
+        print("with a stale tovrek on PATH it ran %s, and warned: %s" % (export_x.in_use[""][0],
+                                                                         export_x.in_use[""][1]))
 
 
 run_tests(Install)
