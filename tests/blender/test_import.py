@@ -57,6 +57,8 @@ class Import(unittest.TestCase):
         self.assertEqual([tuple(v.co) for v in me.vertices], [(-x, -z, y) for x, y, z in VERTS])
         # Each face's corners turned back: the first kept, the rest reversed.
         self.assertEqual([list(p.vertices) for p in me.polygons], [[0, 3, 2, 1], [3, 4, 2]])
+        self.assertEqual(sorted(tuple(sorted(e.vertices)) for e in me.edges),
+                         [(0, 1), (0, 3), (1, 2), (2, 3), (2, 4), (3, 4)])
         uvs = [tuple(round(c, 6) for c in d.uv) for d in me.uv_layers.active.data]
         self.assertEqual(uvs, [(0.0, 0.0), (0.0, 1.5), (1.0, 2.0), (1.0, 0.0), (0.5, -0.5), (2.0, -3.0), (0.25, -0.75)])
         self.assertEqual([m.name if m else None for m in me.materials], [None, "CED Grid1"])
@@ -132,15 +134,26 @@ class Import(unittest.TestCase):
     def test_with_the_game_folder_the_materials_show_its_bitmaps(self):
         shutil.rmtree(GAME, ignore_errors=True)
         gamefiles.small_game(GAME)
-        prefs = bpy.context.preferences.addons[ADDON.__name__].preferences
-        prefs.game_folder = GAME
-        try:
-            write("hall.orf", ROOM)
-            imported("hall.orf")
-        finally:
-            prefs.game_folder = ""
+        write("hall.orf", ROOM)
+        reports = import_orf.load(bpy.context, [work_path("hall.orf")], axes='DESCENT3', global_scale=1.0,
+                                  game_folder=GAME)
+        self.assertEqual([m for level, m in reports if level == 'WARNING'], [])
         node = bpy.data.materials["CED Grid1"].node_tree.nodes["Descent 3 texture"]
         self.assertEqual(tuple(node.image.size), (4, 3))
+        # What cannot be shown is said, and the room comes in all the same.
+        cases = [(work_path("nowhere"), "the textures cannot show the game's bitmaps: %s: cannot read the Descent 3 "
+                                        "folder: No such file or directory" % work_path("nowhere")),
+                 (GAME, "CEDGrid1.ogf: it is cut short in its header")]
+        gamefiles.small_game(work_path("damaged"))
+        gamefiles.write(work_path("damaged"), {"CEDGrid1.ogf": b"\x00\x00\x7b"})
+        for folder, warning in ((cases[0][0], cases[0][1]), (work_path("damaged"), cases[1][1])):
+            with self.subTest(folder):
+                fresh_start()
+                write("hall.orf", ROOM)
+                reports = import_orf.load(bpy.context, [work_path("hall.orf")], axes='DESCENT3', global_scale=1.0,
+                                          game_folder=folder)
+                self.assertEqual([m for level, m in reports if level == 'WARNING'], [warning])
+                self.assertEqual(len(bpy.data.objects["hall"].data.polygons), 2)
 
     def test_the_round_trip_is_byte_for_byte(self):
         # Modelled in Blender: two materials, an empty slot, and a seam at the
