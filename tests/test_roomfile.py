@@ -51,6 +51,12 @@ class Versions(unittest.TestCase):
              roomfile.Room(4, TRIANGLE, [Face([0, 1, 2], [(1.0, 1.0)] * 3, [1.0] * 3, 4, "N" * 34)],
                            ["N" * 34, "Gr\u00fcn"])),
             ("an empty room", room([], []), roomfile.Room(4, [], [], None)),
+            ("no header at all", struct.pack("<ii", 3, 4), roomfile.Room(0, [], [], None)),
+            # Faces of no corners take 19 bytes each, as few as a face can.
+            ("nine faces of no corners", room(TRIANGLE, [face([])] * 9),
+             roomfile.Room(4, TRIANGLE, [Face([], [], [], 4, None)] * 9, None)),
+            ("a face of 255 corners", room(TRIANGLE, [face([0, 1, 2] * 85)]),
+             roomfile.Room(4, TRIANGLE, [Face([0, 1, 2] * 85, [(1.0, 1.0)] * 255, [1.0] * 255, 4, None)], None)),
         ]
         for what, data, expected in cases:
             with self.subTest(what):
@@ -83,6 +89,10 @@ class Versions(unittest.TestCase):
              % (len(room(TRIANGLE, [good_face])) - 8)),
             ("a chunk's head cut short", room(TRIANGLE, [good_face])[:-4], "at byte %d: the file ends inside a "
              "chunk's head" % (len(room(TRIANGLE, [good_face])) - 8)),
+            ("the vertices at the end of the file", header + verts,
+             "at byte 64: the file ends before its end chunk"),
+            ("another chunk at the end of the file", header + verts + chunk(9, b"abc"),
+             "at byte 75: the file ends before its end chunk"),
             ("vertices before the header", verts + header + chunk(2, good_face) + end,
              "the vertex chunk at byte 0: it comes before the header"),
             ("faces before the header", chunk(2, good_face) + header + verts + end,
