@@ -79,6 +79,21 @@ class Search(unittest.TestCase):
         self.assertEqual(str(raised.exception), "the tovrek set in the add-on's preferences, %s, is not a file"
                          % os.path.join(self.root, "none"))
 
+    def test_only_what_answers_as_tovrek_does_counts(self):
+        # A program that answers more words, another name, or fails, is no tovrek of this version;
+        # nor is a Windows program on another system.
+        for answer, status in (("tovrek 0.9.0 beta", 0), ("blender 0.9.0", 0), ("tovrek 0.9.0", 1)):
+            with self.subTest(answer=answer, status=status):
+                self.fake(self.beside, answer, status=status)
+                with self.assertRaises(errors.TovrekError):
+                    self.find()
+        os.remove(os.path.join(self.beside, "tovrek"))
+        windows = self.fake(self.beside, "tovrek 0.9.0")
+        os.rename(windows, windows + ".exe")
+        with self.assertRaises(errors.TovrekError) as raised:
+            self.find()
+        self.assertEqual(str(raised.exception), search.NOT_FOUND)
+
     def test_nothing_found_says_where_to_set_it(self):
         with self.assertRaises(errors.TovrekError) as raised:
             self.find()
