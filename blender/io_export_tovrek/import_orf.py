@@ -126,8 +126,9 @@ def load(context, paths, *, axes, global_scale, game_folder):
                             % (os.path.basename(path), len(left_out), "" if len(left_out) == 1 else "s",
                                "" if len(left_out) == 1 else "s", shown)))
         reports.extend(('WARNING', problem) for problem in problems)
-        reports.append(('INFO', "Imported %s: %d vertices, %d faces"
-                        % (os.path.basename(path), len(me.vertices), len(me.polygons))))
+        reports.append(('INFO', "Imported %s: %d vert%s, %d face%s"
+                        % (os.path.basename(path), len(me.vertices), "ex" if len(me.vertices) == 1 else "ices",
+                           len(me.polygons), "" if len(me.polygons) == 1 else "s")))
     context.view_layer.update()  # the view layer lists the new objects only now
     for obj in context.view_layer.objects:
         obj.select_set(obj in made)

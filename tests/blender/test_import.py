@@ -113,13 +113,20 @@ class Import(unittest.TestCase):
         self.assertEqual(len(me.materials), 0)
 
     def test_faces_blender_cannot_hold_are_left_out_with_one_warning(self):
-        write("odd.orf", room(VERTS, [face([0, 1, 2]), face([0, 1]), face([2, 3, 2]), face([1, 2, 3])]))
-        reports = import_orf.load(bpy.context, [work_path("odd.orf")], axes='DESCENT3', global_scale=1.0,
-                                  game_folder="")
-        self.assertEqual(reports, [
-            ('WARNING', "odd.orf: left out 2 faces that Blender cannot hold, with fewer than 3 corners or a vertex "
-                        "twice (faces 1, 2)"),
-            ('INFO', "Imported odd.orf: 5 vertices, 2 faces")])
+        cases = [([face([0, 1, 2]), face([0, 1]), face([2, 3, 2]), face([1, 2, 3])], "2 faces", "faces 1, 2", 2),
+                 ([face([0, 1])] + [face([0, 1, 2])], "1 face", "face 0", 1),
+                 ([face([])] * 5 + [face([0, 1, 2])], "5 faces", "faces 0, 1, 2, 3, 4", 1),
+                 ([face([])] * 6 + [face([0, 1, 2])], "6 faces", "faces 0, 1, 2, 3, 4, ...", 1)]
+        for faces, count, which, kept in cases:
+            with self.subTest(count):
+                fresh_start()
+                write("odd.orf", room(VERTS, faces))
+                reports = import_orf.load(bpy.context, [work_path("odd.orf")], axes='DESCENT3', global_scale=1.0,
+                                          game_folder="")
+                self.assertEqual(reports, [
+                    ('WARNING', "odd.orf: left out %s that Blender cannot hold, with fewer than 3 corners or a vertex "
+                                "twice (%s)" % (count, which)),
+                    ('INFO', "Imported odd.orf: 5 vertices, %d face%s" % (kept, "" if kept == 1 else "s"))])
 
     def test_a_dropped_file_imports_without_the_file_browser(self):
         if not hasattr(bpy.types, "FileHandler"):

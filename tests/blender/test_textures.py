@@ -62,6 +62,24 @@ class Layout:
         return show
 
 
+class Operator:
+    """Stands in for an operator run as its button runs it: keeps its reports."""
+
+    def __init__(self, **properties):
+        self.reports = []
+        self.__dict__.update(properties)
+
+    def report(self, level, text):
+        self.reports.append((next(iter(level)), text))
+
+
+def labels(draw, *args):
+    """What a draw function shows as labels: (text, icon) each."""
+    layout = Layout()
+    draw(types.SimpleNamespace(layout=layout), *args)
+    return [(kwargs.get("text"), kwargs.get("icon", 'NONE')) for name, _, kwargs in layout.shown if name == "label"]
+
+
 class GameTextures(unittest.TestCase):
     def setUp(self):
         empty_scene()
@@ -90,6 +108,90 @@ class GameTextures(unittest.TestCase):
         game_textures.VIEW3D_PT_tovrek_textures.draw(types.SimpleNamespace(layout=layout), bpy.context)
         self.assertEqual([kwargs.get("text") for _, _, kwargs in layout.shown],
                          ["Set the Descent 3 folder in the add-on's preferences"])
+
+    def test_the_folder_is_read_once_and_read_again_on_request(self):
+        cube_object()
+        gamefiles.write(GAME, {"Table.gam": gamefiles.texture_page("Wall", "CEDGrid1.ogf")})
+        # What was read stays: the table written since is not read.
+        self.assertEqual(bpy.ops.mesh.tovrek_assign_texture(name="Glass"), {'FINISHED'})
+        self.assertEqual(listed(), self.rooms)
+        self.assertEqual(bpy.ops.wm.tovrek_read_game_folder(), {'FINISHED'})
+        self.assertEqual(listed(), ["Wall", "lava"])
+        with self.assertRaises(RuntimeError):
+            bpy.ops.mesh.tovrek_assign_texture(name="Glass")
+
+    def test_each_row_and_the_panel_say_what_cannot_be_shown(self):
+        gamefiles.write(GAME, {"Fire.ogf": b"\x00\x00\x7d", "merc.hog": b"HOG2",
+                               "extra13.hog": b"damaged", "extra1.hog": b"damaged too", "extra.gam": b"\x01\x02"})
+        bpy.ops.wm.tovrek_read_game_folder()
+        ui_list = game_textures.TOVREK_UL_game_textures
+        items = {item.name: item for item in bpy.context.window_manager.tovrek_game_textures}
+        for name, icon in (("Glass", 'NONE'), ("Fire", 'ERROR')):
+            with self.subTest(name):
+                layout = Layout()
+                ui_list.draw_item(None, bpy.context, layout, None, items[name], 0, None, "")
+                self.assertEqual([(kwargs["text"], kwargs["icon"]) for _, _, kwargs in layout.shown], [(name, icon)])
+        # The panel shows the first three problems.
+        shown = labels(game_textures.VIEW3D_PT_tovrek_textures.draw, bpy.context)
+        self.assertEqual(shown[0], ("6 textures for rooms", 'NONE'))
+        self.assertEqual([icon for _, icon in shown[1:4]], ['ERROR'] * 3)
+        self.assertEqual(len(game_textures.state["problems"]), 4)
+        self.assertNotIn(game_textures.state["problems"][3], [text for text, _ in shown])
+
+    def test_what_assign_and_show_say(self):
+        cube_object()
+        operator = Operator(name="CED Grid1")
+        self.assertEqual(game_textures.MESH_OT_tovrek_assign_texture.execute(operator, bpy.context), {'FINISHED'})
+        self.assertEqual(operator.reports, [('INFO', "Gave 6 faces the texture 'CED Grid1'")])
+        for names, said in ((["Fire"], [('INFO', "1 material shows a game texture")]),
+                            (["Fire", "Glass", "Paint"], [('INFO', "2 materials show a game texture")])):
+            with self.subTest(names):
+                empty_scene()
+                mesh_object("Room", [(0, 0, 0), (1, 0, 0), (0, 1, 0)], [(0, 1, 2)],
+                            [bpy.data.materials.new(name) for name in names])
+                operator = Operator()
+                game_textures.MATERIAL_OT_tovrek_show_textures.execute(operator, bpy.context)
+                self.assertEqual(operator.reports, said)
+        # A bitmap that cannot be read is said, and its material left as it was.
+        gamefiles.write(GAME, {"GlassBroken.ogf": b"\x00\x00\x7d"})
+        bpy.ops.wm.tovrek_read_game_folder()
+        bpy.data.materials.new("Glass Broken")
+        operator = Operator()
+        game_textures.MATERIAL_OT_tovrek_show_textures.execute(operator, bpy.context)
+        self.assertEqual(operator.reports, [
+            ('WARNING', "Glass Broken: GlassBroken.ogf: its image type is 125; the game shows bitmaps of the types "
+                        "121 to 124 and 127"),
+            ('INFO', "2 materials show a game texture")])
+        self.assertIsNone(node_image(bpy.data.materials["Glass Broken"]))
+
+    def test_textures_of_one_size_keep_images_of_their_own(self):
+        cube_object()
+        bpy.ops.mesh.tovrek_assign_texture(name="Matcen Lightning")
+        bpy.ops.mesh.tovrek_assign_texture(name="lava")
+        first, second = (node_image(bpy.data.materials[n]) for n in ("Matcen Lightning", "lava"))
+        self.assertIsNot(first, second)
+        self.assertEqual(image_rgba(second), [(255, 255, 0, 255)] * 4)
+        self.assertNotEqual(image_rgba(first), image_rgba(second))
+
+    def test_a_material_without_its_shader_gets_one(self):
+        material = bpy.data.materials.new("Fire")
+        material.use_nodes = True
+        material.node_tree.nodes.clear()
+        mesh_object("Room", [(0, 0, 0), (1, 0, 0), (0, 1, 0)], [(0, 1, 2)], [material])
+        bpy.ops.material.tovrek_show_textures()
+        nodes = material.node_tree.nodes
+        bsdf = next(n for n in nodes if n.type == 'BSDF_PRINCIPLED')
+        output = next(n for n in nodes if n.type == 'OUTPUT_MATERIAL')
+        self.assertEqual([link.from_node for link in output.inputs["Surface"].links], [bsdf])
+        self.assertEqual([link.from_node.name for link in bsdf.inputs["Base Color"].links], [game_textures.NODE])
+
+    def test_assign_needs_an_active_mesh(self):
+        camera = bpy.data.objects.new("Camera", bpy.data.cameras.new("Camera"))
+        bpy.context.scene.collection.objects.link(camera)
+        for active, usable in ((camera, False), (None, False), (cube_object(), True)):
+            with self.subTest(active=getattr(active, "name", None)):
+                bpy.context.view_layer.objects.active = active
+                self.assertEqual(bpy.ops.mesh.tovrek_assign_texture.poll(), usable)
 
     def test_the_search_finds_what_holds_the_words_typed(self):
         wm = bpy.context.window_manager
