@@ -533,6 +533,9 @@ TEST(InputCheck, OnePassFindsTheEndAndTheLandmarks)
          S - 1 + M, npos},
         {"no line end before the word", "xMesh {\nMeshMaterialList\n", 25, npos, npos, npos},
         {"a word cut off at the end", "x\nMesh {\nMeshMaterialLis", 24, 1, npos, npos},
+        {"the first marker after the list is the second one", "x" + mesh + list + mesh + mesh, 1 + 3 * M + L, 1,
+         1 + M, 1 + M + L},
+        {"a header on the first line is no marker", "Mesh {\n" + list + mesh, 7 + L + M, 7 + L, npos, npos},
     };
     for (const ScanCase& c : cases) {
         // A copy of exactly the file's size, so that the sanitizer sees any read past its end.
