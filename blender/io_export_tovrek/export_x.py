@@ -77,7 +77,7 @@ def user_folder():
     extension's own user folder, or else Blender's user configuration folder."""
     if compat.extension_user_folder(bpy.app.version, __package__):
         return bpy.utils.extension_path_user(__package__, create=True)
-    return os.path.join(bpy.utils.user_resource('CONFIG'), __package__.rsplit(".", 1)[-1])
+    return bpy.utils.user_resource('CONFIG', path=__package__.rsplit(".", 1)[-1], create=True)
 
 
 # The tovrek last found for each path set in the preferences, for them to

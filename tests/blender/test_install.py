@@ -43,6 +43,15 @@ class Install(unittest.TestCase):
         # Installed from the zip it had lost its executable bit; it has it back.
         self.assertTrue(os.stat(beside).st_mode & stat.S_IXUSR)
 
+    def test_a_copy_goes_to_the_add_ons_own_user_folder(self):
+        # Where tovrek cannot be made runnable beside the add-on: the
+        # extension's user folder from 4.3, else Blender's configuration folder.
+        folder = export_x.user_folder()
+        self.assertTrue(os.path.isdir(folder))
+        users = os.environ["BLENDER_USER_EXTENSIONS" if bpy.app.version >= (4, 3, 0) else "BLENDER_USER_CONFIG"]
+        self.assertTrue(os.path.realpath(folder).startswith(os.path.realpath(users) + os.sep), folder)
+        self.assertTrue(folder.rstrip(os.sep).endswith("io_export_tovrek"), folder)
+
     def test_a_stale_tovrek_first_on_path_is_named_and_not_used(self):
         stale = os.path.join(self.empty, "tovrek")
         with open(stale, "w") as f:

@@ -344,10 +344,13 @@ class GameTextures(unittest.TestCase):
         with open(work_path("room.x")) as f:
             self.assertIn('TextureFilename {\n      "CED Grid1";', f.read())
         self.assertEqual(read_textures(work_path("room.orf"))[0], ["CED Grid1", "Cement", "Wal"])
-        # The panel marks them too.
+        # The panel marks them too, and a name the export refuses.
+        bpy.data.materials["Wal"].name = "Grate/Bars"
         bpy.ops.mesh.tovrek_room_check()
         self.assertEqual([room_panel.texture_text(use) for use in report.textures],
-                         ["CED Grid1: 1 face", "Cement: 1 face (not in the game)", "Wal: 1 face (not in the game)"])
+                         ["CED Grid1: 1 face", "Cement: 1 face (not in the game)",
+                          "Grate/Bars: 1 face (the export refuses this name)"])
+        bpy.data.materials["Grate/Bars"].name = "Wal"
         # Without the folder, no check and no warning; with a folder that
         # cannot be read, the warning says why.
         self.assertEqual([m for level, m in save("room.x") if level == 'WARNING'], [])
