@@ -5,6 +5,7 @@ import hashlib
 import importlib
 import os
 import shutil
+import types
 import unittest
 
 import bpy
@@ -128,11 +129,20 @@ class Import(unittest.TestCase):
                                 "twice (%s)" % (count, which)),
                     ('INFO', "Imported odd.orf: 5 vertices, %d face%s" % (kept, "" if kept == 1 else "s"))])
 
+    def test_in_the_import_menu(self):
+        self.assertTrue(any(getattr(f, "__module__", "").startswith(ADDON.__name__)
+                            for f in bpy.types.TOPBAR_MT_file_import._dyn_ui_initialize()))
+
     def test_a_dropped_file_imports_without_the_file_browser(self):
         if not hasattr(bpy.types, "FileHandler"):
             self.skipTest("Blender before 4.1 takes no dropped files")
         handler = next(c for c in bpy.types.FileHandler.__subclasses__() if c.__module__.startswith(ADDON.__name__))
         self.assertEqual((handler.bl_import_operator, handler.bl_file_extensions), ("import_scene.tovrek_orf", ".orf"))
+        # Dropped onto the 3D viewport only.
+        for area, takes in ((types.SimpleNamespace(type='VIEW_3D'), True), (types.SimpleNamespace(type='OUTLINER'), False),
+                            (None, False)):
+            with self.subTest(area=getattr(area, "type", None)):
+                self.assertIs(handler.poll_drop(types.SimpleNamespace(area=area)), takes)
         write("dropped.orf", ROOM)
         self.assertEqual(bpy.ops.import_scene.tovrek_orf('INVOKE_DEFAULT', directory=work_path(""),
                                                          files=[{"name": "dropped.orf"}]), {'FINISHED'})

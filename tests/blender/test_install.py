@@ -4,6 +4,7 @@
 import os
 import stat
 import subprocess
+import types
 import unittest
 
 AS_USERS_DO = True
@@ -42,6 +43,39 @@ class Install(unittest.TestCase):
         print("installed as %s; it ran %s" % (ADDON.__name__, export_x.in_use[""][0]))
         # Installed from the zip it had lost its executable bit; it has it back.
         self.assertTrue(os.stat(beside).st_mode & stat.S_IXUSR)
+
+    def test_the_preferences_show_which_tovrek_runs(self):
+        class Layout:
+            def __init__(self):
+                self.labels = []
+
+            def prop(self, data, name):
+                pass
+
+            def label(self, text="", icon='NONE'):
+                self.labels.append((text, icon))
+
+        prefs = bpy.context.preferences.addons[ADDON.__name__].preferences
+        beside = os.path.join(os.path.dirname(ADDON.__file__), "tovrek")
+        cases = [("", [("Runs tovrek 0.9.0: %s" % beside, 'CHECKMARK')]),
+                 (work_path("none"), [("the tovrek set in the add-on's preferences, %s, is not a file"
+                                       % work_path("none"), 'ERROR')])]
+        export_x.in_use.clear()  # found anew, as in a session just begun
+        for path, shown in cases:
+            with self.subTest(path=path):
+                prefs.tovrek_path = path
+                layout = Layout()
+                type(prefs).draw(types.SimpleNamespace(layout=layout, tovrek_path=path, game_folder=""), bpy.context)
+                self.assertEqual(layout.labels, shown)
+        prefs.tovrek_path = ""
+        # A game folder that cannot be read says so there too.
+        prefs.game_folder = work_path("no-game")
+        layout = Layout()
+        type(prefs).draw(types.SimpleNamespace(layout=layout, tovrek_path="", game_folder=prefs.game_folder),
+                         bpy.context)
+        self.assertEqual(layout.labels[-1], ("%s: cannot read the Descent 3 folder: No such file or directory"
+                                             % work_path("no-game"), 'ERROR'))
+        prefs.game_folder = ""
 
     def test_a_copy_goes_to_the_add_ons_own_user_folder(self):
         # Where tovrek cannot be made runnable beside the add-on: the
