@@ -70,7 +70,7 @@ def texture_mark(use):
     """What the panel says of a texture the room uses, a
     tovrek_model.TextureUse, besides its name: that the export refuses the
     name, or that the game has no texture of it; None where all is well."""
-    if any(c in use.name for c in '"/\\'):
+    if tovrek_model.refused_character(use.name):
         return "the export refuses this name"
     if use.name in report.unknown:
         return "not in the game"

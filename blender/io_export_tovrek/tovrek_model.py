@@ -22,13 +22,24 @@ def texture_name(name):
     return name
 
 
+# What tovrek reads as the end of a folder's name in a texture's file name.
+FOLDER_MARKS = "/\\"
+
+
+def refused_character(name):
+    """What the export refuses in a material's name: a '"', which the .x
+    text cannot hold, else a '/' or '\\', which tovrek reads as the end of a
+    folder's name; None where it refuses nothing."""
+    return next((c for c in '"' + FOLDER_MARKS if c in name), None)
+
+
 def material_texture(name):
     """The texture that a material of the name `name` stands for: as tovrek
     reads it from the TextureFilename the export writes, which is the name
     without Blender's duplicate suffix. A name with a '/' or '\\', which the
     export refuses, stands whole."""
     name = without_duplicate_suffix(name)
-    return name if "/" in name or "\\" in name else texture_name(name)
+    return name if any(c in name for c in FOLDER_MARKS) else texture_name(name)
 
 
 def face_textures(mesh):
@@ -85,13 +96,13 @@ def check(mesh, *, use_shared_vertices, textured):
         warnings.append(TOO_MANY_CORNERS % (most, EDITOR_MAX_CORNERS))
     if textured:
         for material in (m for m in mesh.materials if m is not None):
-            if '"' in material.name:
+            refused = refused_character(material.name)
+            if refused == '"':
                 return ("the material '%s' has a '\"' in its name, which the .x text cannot hold" % material.name, [])
-            folder = next((c for c in "/\\" if c in material.name), None)
-            if folder:
+            if refused:
                 return ("the material '%s' has a '%s' in its name, so tovrek would give its faces the texture '%s': "
                         "name it as the texture it shows"
-                        % (material.name, folder, texture_name(without_duplicate_suffix(material.name))), [])
+                        % (material.name, refused, texture_name(without_duplicate_suffix(material.name))), [])
         used = texture_use(mesh)
         if len(used) > EDITOR_MAX_TEXTURES:
             return ("'%s' uses %d textures; the level editor reads at most %d" % (name, len(used), EDITOR_MAX_TEXTURES),
