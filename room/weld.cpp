@@ -73,7 +73,7 @@ bool Weld(mdata* md, std::string& why)
     std::printf("Welded %d vertices into %d\n", md->numverts, int32_t(verts.size()));
     if (verts.size() > size_t(MAX_ROOM_INDEX) + 1) {
         why = "after welding, the room has " + std::to_string(verts.size()) + " vertices; a room file holds at most " +
-                std::to_string(MAX_ROOM_INDEX + 1);
+              std::to_string(MAX_ROOM_INDEX + 1);
         return false;
     }
     // The faces keep naming the text's vertices, and with them their u, v;

@@ -62,7 +62,7 @@ class TovrekPreferences(bpy.types.AddonPreferences):
                 pass
         program, said = export_x.in_use[self.tovrek_path]
         if program:
-            self.layout.label(text="Runs tovrek %s: %s" % (export_x.addon_version(), program), icon='CHECKMARK')
+            self.layout.label(text="Runs tovrek %s: %s" % (VERSION, program), icon='CHECKMARK')
             for warning in said:
                 self.layout.label(text=warning, icon='INFO')
         else:
@@ -156,7 +156,7 @@ class ExportTovrekX(bpy.types.Operator, ExportHelper):
 
     @reports_errors
     def execute(self, context):
-        prefs = context.preferences.addons[__package__].preferences
+        prefs = game_textures.preferences(context)
         options = self.as_keywords(ignore=("filepath", "filter_glob", "check_existing"))
         reports = export_x.save(context, self.filepath, tovrek_path=prefs.tovrek_path, game_folder=prefs.game_folder,
                                 **options)
@@ -190,7 +190,7 @@ class ImportTovrekOrf(bpy.types.Operator, ImportHelper):
 
     @reports_errors
     def execute(self, context):
-        prefs = context.preferences.addons[__package__].preferences
+        prefs = game_textures.preferences(context)
         paths = [os.path.join(self.directory, f.name) for f in self.files if f.name] or [self.filepath]
         for level, message in import_orf.load(context, paths, axes=self.axes, global_scale=self.global_scale,
                                               game_folder=prefs.game_folder):

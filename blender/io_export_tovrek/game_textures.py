@@ -64,11 +64,14 @@ def refresh(prefs, context):
         context.window_manager.tovrek_game_textures.clear()
 
 
+# Each 8-bit channel value as Blender takes it, from 0 to 1.
+_CHANNEL = [c / 255.0 for c in range(256)]
+
+
 def rgba_floats(bitmap):
     """The bitmap's pixels as Blender takes an image's: the bottom row first,
     each channel from 0 to 1."""
-    scale = [c / 255.0 for c in range(256)]
-    return [scale[c] for row in reversed(bitmap.rows) for c in row]
+    return [_CHANNEL[c] for row in reversed(bitmap.rows) for c in row]
 
 
 def preview(game, name):
